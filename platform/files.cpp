@@ -1,0 +1,92 @@
+#include "platform/files.h"
+
+#include "platform/wide.h"
+
+#include <cstdlib>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+static fs::path g_storageCardOverride;
+
+static const std::u16string kCardPrefix = u"\\SD Card";
+
+void SetStorageCardFolder(const fs::path& folder) { g_storageCardOverride = folder; }
+
+fs::path ExecutableFolder() {
+    std::error_code error;
+    fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::current_path() : exe.parent_path();
+}
+
+fs::path StorageCardFolder() {
+    if (!g_storageCardOverride.empty())
+        return g_storageCardOverride;
+    if (const char* env = std::getenv("QUILLORY_STORAGE_CARD"); env && *env)
+        return fs::path(env);
+    return ExecutableFolder() / "SD Card";
+}
+
+static bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    std::u16string a(text.substr(0, prefix.size())), b(prefix);
+    return _wcsicmp(a.c_str(), b.c_str()) == 0;
+}
+
+fs::path HostPathFromDevice(const WCHAR* devicePath) {
+    if (devicePath == nullptr || devicePath[0] != u'\\')
+        return {};
+    std::u16string_view path(devicePath);
+    fs::path base("/");
+    if (StartsWithNoCase(path, kCardPrefix) &&
+        (path.size() == kCardPrefix.size() || path[kCardPrefix.size()] == u'\\')) {
+        base = StorageCardFolder();
+        path.remove_prefix(kCardPrefix.size());
+    }
+    std::u16string rest(path);
+    for (auto& c : rest)
+        if (c == u'\\')
+            c = u'/';
+    while (!rest.empty() && rest.front() == u'/')
+        rest.erase(rest.begin());
+    return rest.empty() ? base : base / fs::path(WideToUtf8(rest));
+}
+
+std::u16string DevicePathFromHost(const fs::path& hostPath) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(hostPath, error).lexically_normal();
+    fs::path card = fs::absolute(StorageCardFolder(), error).lexically_normal();
+    std::u16string device;
+    fs::path relative = absolute.lexically_relative(card);
+    if (!relative.empty() && *relative.begin() != "..") {
+        device = kCardPrefix;
+        if (relative != ".")
+            device += u"\\" + Utf8ToWide(relative.string());
+    } else {
+        device = Utf8ToWide(absolute.string());
+    }
+    for (auto& c : device)
+        if (c == u'/')
+            c = u'\\';
+    return device;
+}
+
+std::FILE* OpenDeviceFile(const WCHAR* devicePath, const char* mode) {
+    fs::path host = HostPathFromDevice(devicePath);
+    if (host.empty())
+        return nullptr;
+    return std::fopen(host.c_str(), mode);
+}
+
+DWORD GetModuleFileNameW(HINSTANCE, WCHAR* out, DWORD capacity) {
+    std::error_code error;
+    fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    std::u16string device = DevicePathFromHost(exe);
+    if (capacity == 0)
+        return 0;
+    if (!WideCopy(out, capacity, device.c_str()))
+        return 0;
+    return static_cast<DWORD>(device.size());
+}

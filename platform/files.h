@@ -1,0 +1,28 @@
+// Device paths. "\SD Card\..." names the storage-card folder on the host; any other absolute
+// device path "\a\b" names "/a/b". Every file the program opens by a device path goes through
+// OpenDeviceFile.
+#pragma once
+
+#include "platform/types.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+// The host folder behind "\SD Card": --storage-card, else $QUILLORY_STORAGE_CARD, else the folder
+// "SD Card" beside the executable.
+void SetStorageCardFolder(const std::filesystem::path& folder);
+std::filesystem::path StorageCardFolder();
+
+// The host path of a device path; empty when the device path is not absolute.
+std::filesystem::path HostPathFromDevice(const WCHAR* devicePath);
+// The device form of a host path (made absolute first).
+std::u16string DevicePathFromHost(const std::filesystem::path& hostPath);
+
+// fopen by device path; null when the path maps to nothing or the file cannot be opened.
+std::FILE* OpenDeviceFile(const WCHAR* devicePath, const char* mode);
+
+// The executable's own path in device form. Returns the characters written, or 0 when the path
+// with its terminator does not fit `capacity` (out is then empty).
+DWORD GetModuleFileNameW(HINSTANCE instance, WCHAR* out, DWORD capacity);
+std::filesystem::path ExecutableFolder();

@@ -1,0 +1,38 @@
+// System services of the handset: time, the run-time library's random numbers, the last error,
+// critical sections and byte order.
+#pragma once
+
+#include "platform/types.h"
+
+#include <mutex>
+
+// With the virtual clock (--no-sleep), Sleep advances the clock without waiting and
+// GetTickCount reads it, so a run is fast and the same every time.
+void UseVirtualClock(bool on);
+bool IsVirtualClock();
+void Sleep(DWORD milliseconds);
+DWORD GetTickCount();
+
+DWORD GetLastError();
+void SetLastError(DWORD error);
+
+std::uint32_t ntohl(std::uint32_t bigEndian);
+
+// The handset's run-time random numbers, kept apart from the host C library's.
+namespace crt {
+inline constexpr int RAND_MAX_VALUE = 32767;
+void srand(unsigned seed);
+int rand();
+} // namespace crt
+
+struct CRITICAL_SECTION {
+    std::recursive_mutex mutex;
+};
+void InitializeCriticalSection(CRITICAL_SECTION* section);
+void DeleteCriticalSection(CRITICAL_SECTION* section);
+void EnterCriticalSection(CRITICAL_SECTION* section);
+void LeaveCriticalSection(CRITICAL_SECTION* section);
+
+// Prints "Caption: text" on standard error; in a window the back end also shows a modal box.
+int MessageBoxW(HWND window, const WCHAR* text, const WCHAR* caption, UINT type);
+inline constexpr UINT MB_OK = 0;

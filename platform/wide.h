@@ -1,0 +1,35 @@
+// Wide (UTF-16) text helpers of the handset's run-time library, and the conversions to and from
+// the host's UTF-8. Host paths and host text are UTF-8; only platform/ converts.
+#pragma once
+
+#include "platform/types.h"
+
+#include <cstdarg>
+#include <string>
+#include <string_view>
+
+std::size_t WideLength(const WCHAR* text);
+
+// Copies src into dst of `capacity` characters. Returns false, and leaves dst empty, when src
+// with its terminator does not fit.
+bool WideCopy(WCHAR* dst, std::size_t capacity, const WCHAR* src);
+
+// Case-insensitive comparison after folding each character to lower case (ASCII and Latin-1).
+int _wcsicmp(const WCHAR* a, const WCHAR* b);
+
+// Formats into out, which holds `capacity` characters. Understands %s (const WCHAR*), %d, %u,
+// %x, %0Nd and %%. Returns the characters written, or -1 when the result does not fit, in which
+// case out is left empty rather than cut.
+int FormatWide(WCHAR* out, std::size_t capacity, const WCHAR* format, ...);
+int FormatWideV(WCHAR* out, std::size_t capacity, const WCHAR* format, std::va_list args);
+
+// The handset's wsprintfW, bound to the size of the buffer it writes.
+template <std::size_t N, typename... Args>
+int wsprintfW(WCHAR (&out)[N], const WCHAR* format, Args... args) {
+    return FormatWide(out, N, format, args...);
+}
+
+std::string WideToUtf8(std::u16string_view text);
+std::string WideToUtf8(const WCHAR* text);
+// Malformed UTF-8 becomes U+FFFD.
+std::u16string Utf8ToWide(std::string_view text);
