@@ -1,0 +1,102 @@
+#include "support/test_support.h"
+
+#include "platform/png_file.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace test {
+
+TempDir::TempDir() {
+    std::random_device random;
+    for (;;) {
+        path_ = std::filesystem::temp_directory_path() /
+                ("quillory-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+        if (std::filesystem::create_directory(path_))
+            break;
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+}
+
+static std::string ReadAll(int fd) {
+    std::string text;
+    std::array<char, 4096> buffer;
+    for (;;) {
+        ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n <= 0)
+            break;
+        text.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+RunResult RunQuillory(const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment) {
+    TempDir scratch;
+    auto outFile = scratch.path() / "out";
+    auto errFile = scratch.path() / "err";
+
+    std::vector<std::string> argStrings{QUILLORY_BINARY};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e)
+        envStrings.emplace_back(*e);
+    envStrings.insert(envStrings.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (auto& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = 0;
+    RunResult result;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int fd = open(outFile.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        result.out = ReadAll(fd);
+        close(fd);
+    }
+    fd = open(errFile.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        result.err = ReadAll(fd);
+        close(fd);
+    }
+    return result;
+}
+
+Image ReadPng(const std::filesystem::path& file) {
+    Image image;
+    if (!ReadPngRgb(file, image.width, image.height, image.rgb))
+        image = Image{};
+    return image;
+}
+
+} // namespace test
