@@ -12,7 +12,9 @@ static fs::path g_storageCardOverride;
 
 static const std::u16string kCardPrefix = u"\\SD Card";
 
-void SetStorageCardFolder(const fs::path& folder) { g_storageCardOverride = folder; }
+void SetStorageCardFolder(const fs::path& folder) {
+    g_storageCardOverride = folder;
+}
 
 fs::path ExecutableFolder() {
     std::error_code error;

@@ -20,6 +20,29 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 } // namespace
 
+// Kept apart so that nothing it changes lives across libpng's longjmp.
+static bool EncodePng(std::FILE* out, int width, int height, const std::uint8_t* rgb) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, rgb + static_cast<std::size_t>(y) * width * 3);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
 bool WritePngRgb(const fs::path& file, int width, int height, const std::uint8_t* rgb,
                  std::string& error) {
     fs::path partial = file;
@@ -29,34 +52,21 @@ bool WritePngRgb(const fs::path& file, int width, int height, const std::uint8_t
         error = "cannot write " + partial.string() + ": " + std::strerror(errno);
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info;
-    if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, out.get());
-        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                     8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_set_compression_level(png, 1);
-        png_write_info(png, info);
-        for (int y = 0; y < height; ++y)
-            png_write_row(png, rgb + static_cast<std::size_t>(y) * width * 3);
-        png_write_end(png, info);
-    } else {
-        ok = false;
-    }
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    bool flushed = std::fflush(out.get()) == 0 && !std::ferror(out.get());
+    errno = 0;
+    bool ok = EncodePng(out.get(), width, height, rgb);
+    ok = std::fflush(out.get()) == 0 && !std::ferror(out.get()) && ok;
+    int writeErrno = errno;
     out.reset();
-    if (!ok || !flushed) {
-        error = "cannot write " + file.string() + ": " + std::strerror(errno ? errno : EIO);
+    if (!ok) {
+        error =
+            "cannot write " + file.string() + ": " + std::strerror(writeErrno ? writeErrno : EIO);
         std::remove(partial.c_str());
         return false;
     }
-    std::error_code rename_error;
-    fs::rename(partial, file, rename_error);
-    if (rename_error) {
-        error = "cannot write " + file.string() + ": " + rename_error.message();
+    std::error_code renameError;
+    fs::rename(partial, file, renameError);
+    if (renameError) {
+        error = "cannot write " + file.string() + ": " + renameError.message();
         std::remove(partial.c_str());
         return false;
     }

@@ -8,8 +8,8 @@
 
 // Writes rows top first, 3 bytes a pixel. The file appears whole or not at all: it is written
 // beside its final name and renamed. On failure returns false and says why in `error`.
-bool WritePngRgb(const std::filesystem::path& file, int width, int height,
-                 const std::uint8_t* rgb, std::string& error);
+bool WritePngRgb(const std::filesystem::path& file, int width, int height, const std::uint8_t* rgb,
+                 std::string& error);
 
 // Reads any PNG as 8-bit RGB, top row first. False on failure.
 bool ReadPngRgb(const std::filesystem::path& file, int& width, int& height,

@@ -9,8 +9,12 @@ static const auto g_clockStart = std::chrono::steady_clock::now();
 static thread_local DWORD g_lastError = 0;
 static std::uint32_t g_randSeed = 1;
 
-void UseVirtualClock(bool on) { g_virtualClock = on; }
-bool IsVirtualClock() { return g_virtualClock; }
+void UseVirtualClock(bool on) {
+    g_virtualClock = on;
+}
+bool IsVirtualClock() {
+    return g_virtualClock;
+}
 
 void Sleep(DWORD milliseconds) {
     if (g_virtualClock)
@@ -27,8 +31,12 @@ DWORD GetTickCount() {
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-DWORD GetLastError() { return g_lastError; }
-void SetLastError(DWORD error) { g_lastError = error; }
+DWORD GetLastError() {
+    return g_lastError;
+}
+void SetLastError(DWORD error) {
+    g_lastError = error;
+}
 
 std::uint32_t ntohl(std::uint32_t bigEndian) {
     const auto* b = reinterpret_cast<const unsigned char*>(&bigEndian);
@@ -37,7 +45,9 @@ std::uint32_t ntohl(std::uint32_t bigEndian) {
 }
 
 namespace crt {
-void srand(unsigned seed) { g_randSeed = seed; }
+void srand(unsigned seed) {
+    g_randSeed = seed;
+}
 
 int rand() {
     g_randSeed = g_randSeed * 214013u + 2531011u;
@@ -47,5 +57,9 @@ int rand() {
 
 void InitializeCriticalSection(CRITICAL_SECTION*) {}
 void DeleteCriticalSection(CRITICAL_SECTION*) {}
-void EnterCriticalSection(CRITICAL_SECTION* section) { section->mutex.lock(); }
-void LeaveCriticalSection(CRITICAL_SECTION* section) { section->mutex.unlock(); }
+void EnterCriticalSection(CRITICAL_SECTION* section) {
+    section->mutex.lock();
+}
+void LeaveCriticalSection(CRITICAL_SECTION* section) {
+    section->mutex.unlock();
+}

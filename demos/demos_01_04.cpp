@@ -1,0 +1,128 @@
+// Demos 01 to 04: the simplest pictures. Untransformed and translated triangles and a square,
+// drawn with vertex arrays, flat white or with a colour per vertex, one frame each.
+#include "demos/demo.h"
+
+#include <cstdio>
+
+// ---- tables -------------------------------------------------------------------------------
+
+// clang-format off
+static const GLfloat kDemo01Triangle[] = {
+//    x     y     z
+    0.5f, 0.0f, 0.0f,
+    0.0f, 0.0f, 0.0f,
+    0.0f, 0.5f, 0.0f,
+};
+
+static const GLfloat kDemo02Square[] = {
+//    x      y      z
+    0.25f, 0.25f, 0.0f,
+    0.75f, 0.25f, 0.0f,
+    0.25f, 0.75f, 0.0f,
+    0.75f, 0.75f, 0.0f,
+};
+
+static const GLfloat kRgbTrianglePositions[] = {
+//    x      y      z
+    0.25f, 0.25f, 0.0f,
+    0.75f, 0.25f, 0.0f,
+    0.25f, 0.75f, 0.0f,
+};
+
+static const GLfloat kRgbTriangleColours[] = {
+//  r  g  b  a
+    1, 0, 0, 1,
+    0, 1, 0, 1,
+    0, 0, 1, 1,
+};
+
+// Where Demo01 puts its three triangles: 1, 2 and 3 units in front of the eye.
+static const GLfloat kDemo01Offsets[] = {
+//   x   y   z
+    -1,  0, -1,
+     0,  0, -2,
+     1,  0, -3,
+};
+// clang-format on
+
+// ---- Demo01: three white triangles at three depths in a perspective view -------------------
+
+void OnDemo01(HWND window) {
+    if (!InitEGL(window)) {
+        std::printf("%s", kEglFailedMessage);
+        return;
+    }
+    glClearColor(1, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glVertexPointer(3, GL_FLOAT, 0, kDemo01Triangle);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustumf(-2, 2, -1, 1, 1, 7);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    // No depth test: they are drawn in this order.
+    for (int i = 0; i < 3; ++i) {
+        glPushMatrix();
+        glTranslatef(kDemo01Offsets[i * 3], kDemo01Offsets[i * 3 + 1], kDemo01Offsets[i * 3 + 2]);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glPopMatrix();
+    }
+    SwapEGL();
+}
+
+// ---- Demo02: a white square in a unit orthographic view ------------------------------------
+
+void OnDemo02(HWND window) {
+    if (!InitEGL(window)) {
+        std::printf("%s", kEglFailedMessage);
+        return;
+    }
+    glClearColor(0, 0, 0, 0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(0, 1, 0, 1, -1, 1);
+    // The matrix mode stays GL_PROJECTION; nothing after this depends on it.
+    glVertexPointer(3, GL_FLOAT, 0, kDemo02Square);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    SwapEGL();
+}
+
+// ---- Demo03 and Demo04: a smoothly shaded red-green-blue triangle ---------------------------
+
+static void DrawRgbTriangle() {
+    glVertexPointer(3, GL_FLOAT, 0, kRgbTrianglePositions);
+    glColorPointer(4, GL_FLOAT, 0, kRgbTriangleColours);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glShadeModel(GL_SMOOTH);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    SwapEGL();
+}
+
+void OnDemo03(HWND window) {
+    if (!InitEGL(window)) {
+        std::printf("%s", kEglFailedMessage);
+        return;
+    }
+    glClearColor(0, 0, 0, 0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(0, 1, 0, 1, -1, 1);
+    DrawRgbTriangle();
+}
+
+// With identity matrices the coordinates are normalised device coordinates: the triangle lands
+// in the upper-right quarter of the viewport.
+void OnDemo04(HWND window) {
+    if (!InitEGL(window)) {
+        std::printf("%s", kEglFailedMessage);
+        return;
+    }
+    glClearColor(0, 0, 0, 0);
+    DrawRgbTriangle();
+}

@@ -1,0 +1,180 @@
+#include "launcher/command_line.h"
+
+#include "launcher/demo_index.h"
+#include "launcher/launcher_options.h"
+#include "launcher/resources.h"
+#include "platform/capture.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "platform/window.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+const char kUsage[] =
+    "Usage: quillory [options]\n"
+    "With no options the launcher fills the screen, runs Demo32 and ends.\n"
+    "\n"
+    "  --demo N              run demo N (1-33) instead of Demo32; repeatable, in order\n"
+    "  --interactive         no start-up demo: show the launcher and wait for input\n"
+    "  --enable-all          create all 33 buttons enabled\n"
+    "  --headless            render off screen even when a display is available\n"
+    "  --screen WxH          the screen size the launcher sees (default 800x480)\n"
+    "  --storage-card DIR    host folder standing for \\SD Card\n"
+    "  --codepage N          the code page of single-byte text (default 949)\n"
+    "  --capture DIR         save presented frames as DIR/demoNN-FFFF.png\n"
+    "  --capture-frames LIST with --capture: only these frames (comma list, 'last' allowed)\n"
+    "  --no-sleep            virtual clock: no waiting, the same run every time\n"
+    "  --tag FILE...         print each file's tag as one JSON line and exit\n"
+    "  --scan DIR            print the track list built from DIR and exit\n"
+    "  --list                list the demos and exit\n"
+    "  --help, --version     this text; the version\n";
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "quillory: %s (try --help)\n", message.c_str());
+    return kUsageError;
+}
+
+bool ParseInt(std::string_view text, int& value) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseScreen(std::string_view text, int& width, int& height) {
+    auto x = text.find('x');
+    if (x == std::string_view::npos)
+        return false;
+    return ParseInt(text.substr(0, x), width) && ParseInt(text.substr(x + 1), height) &&
+           width > 0 && height > 0 && width <= 16384 && height <= 16384;
+}
+
+bool ParseFrames(std::string_view text, CaptureSettings& capture) {
+    if (text.empty())
+        return false;
+    while (!text.empty()) {
+        auto comma = text.find(',');
+        std::string_view item = text.substr(0, comma);
+        int frame = 0;
+        if (item == "last")
+            capture.last = true;
+        else if (ParseInt(item, frame) && frame >= 0)
+            capture.frames.push_back(frame);
+        else
+            return false;
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+        if (text.empty())
+            return false;
+    }
+    return true;
+}
+
+void PrintDemoList() {
+    for (const DemoEntry& demo : g_demoIndex)
+        std::printf("%02d  %s%s\n", demo.number, demo.description,
+                    demo.run ? "" : " (not available yet)");
+}
+
+} // namespace
+
+int QuilloryMain(int argc, char** argv) {
+    bool headless = false;
+    bool virtualClock = false;
+    bool enableAll = false;
+    int screenWidth = 800, screenHeight = 480;
+    CaptureSettings capture;
+    bool framesGiven = false;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc)
+                return nullptr;
+            (void)name;
+            return argv[++i];
+        };
+        if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            const WORD* v = g_versionInfo.productVersion;
+            std::printf("quillory %u.%u.%u.%u\n", v[0], v[1], v[2], v[3]);
+            return 0;
+        } else if (arg == "--list") {
+            PrintDemoList();
+            return 0;
+        } else if (arg == "--demo") {
+            const char* text = value("--demo");
+            int number = 0;
+            if (!text)
+                return UsageError("--demo needs a demo number");
+            if (!ParseInt(text, number) || number < 1 || number > kDemoCount)
+                return UsageError(std::string("no demo ") + text + "; demos are 1 to 33");
+            g_launchOptions.demos.push_back(number);
+        } else if (arg == "--interactive") {
+            g_launchOptions.interactive = true;
+        } else if (arg == "--enable-all") {
+            enableAll = true;
+        } else if (arg == "--headless") {
+            headless = true;
+        } else if (arg == "--no-sleep") {
+            virtualClock = true;
+        } else if (arg == "--screen") {
+            const char* text = value("--screen");
+            if (!text || !ParseScreen(text, screenWidth, screenHeight))
+                return UsageError("--screen needs a size such as 800x480");
+        } else if (arg == "--storage-card") {
+            const char* text = value("--storage-card");
+            if (!text || !*text)
+                return UsageError("--storage-card needs a folder");
+            SetStorageCardFolder(text);
+        } else if (arg == "--capture") {
+            const char* text = value("--capture");
+            if (!text || !*text)
+                return UsageError("--capture needs a folder");
+            capture.folder = text;
+        } else if (arg == "--capture-frames") {
+            const char* text = value("--capture-frames");
+            if (!text || !ParseFrames(text, capture))
+                return UsageError("--capture-frames needs frame numbers such as 0,64,last");
+            framesGiven = true;
+        } else {
+            return UsageError("unknown option " + std::string(arg));
+        }
+    }
+    if (framesGiven && capture.folder.empty())
+        return UsageError("--capture-frames goes with --capture");
+
+    for (int number : g_launchOptions.demos) {
+        if (!IsDemoAvailable(number)) {
+            std::fprintf(stderr, "Demo %02d is not available yet\n", number);
+            return kUsageError;
+        }
+    }
+
+    std::string error;
+    if (!StartCapture(capture, error)) {
+        std::fprintf(stderr, "Error: %s\n", error.c_str());
+        return 1;
+    }
+    UseVirtualClock(virtualClock);
+    SetScreenSize(screenWidth, screenHeight);
+    CDialog::EnableAllControls(enableAll);
+    if (!StartWindowSystem(headless, error)) {
+        std::fprintf(stderr, "Error: %s\n", error.c_str());
+        return 1;
+    }
+    int status = RunApplication();
+    std::fflush(stdout);
+    StopWindowSystem();
+    return status;
+}

@@ -1,0 +1,50 @@
+#include "launcher/demo_index.h"
+
+#include "demos/demo.h"
+
+const DemoEntry g_demoIndex[kDemoCount] = {
+    {1, OnDemo01, "three white triangles at three depths in a perspective view"},
+    {2, OnDemo02, "a white square in a unit orthographic view"},
+    {3, OnDemo03, "a smoothly shaded red, green and blue triangle"},
+    {4, OnDemo04, "the shaded triangle with identity matrices"},
+    {5, nullptr, "transformed shapes"},
+    {6, nullptr, "coloured shapes"},
+    {7, nullptr, "depth-tested shapes"},
+    {8, nullptr, "the first cube"},
+    {9, nullptr, "lighting"},
+    {10, nullptr, "materials"},
+    {11, nullptr, "lit sphere"},
+    {12, nullptr, "lit sphere and cube"},
+    {13, nullptr, "textured cube"},
+    {14, nullptr, "blended cube"},
+    {15, nullptr, "textured and blended cube"},
+    {16, nullptr, "translucent lit cube"},
+    {17, nullptr, "waving flag"},
+    {18, nullptr, "cube in fog"},
+    {19, nullptr, "multi-pass layered texturing"},
+    {20, nullptr, "stencil reflection"},
+    {21, nullptr, "cube textured through a drawing canvas"},
+    {22, nullptr, "cube textured from a decoded picture"},
+    {23, nullptr, "fixed-point triangle"},
+    {24, nullptr, "fixed-point indexed cube"},
+    {25, nullptr, "fixed-point cube"},
+    {26, nullptr, "fixed-point textured cube"},
+    {27, nullptr, "fixed-point multitextured cube"},
+    {28, nullptr, "carousel of the ten built-in covers"},
+    {29, nullptr, "carousel of the music folder's covers"},
+    {30, nullptr, "cover flow of the music folder's covers"},
+    {31, nullptr, "text stars"},
+    {32, nullptr, "particle fountain over a turning floor"},
+    {33, nullptr, "spark fountain"},
+};
+
+const DemoEntry* FindDemo(int number) {
+    if (number < 1 || number > kDemoCount)
+        return nullptr;
+    return &g_demoIndex[number - 1];
+}
+
+bool IsDemoAvailable(int number) {
+    const DemoEntry* demo = FindDemo(number);
+    return demo && demo->run;
+}

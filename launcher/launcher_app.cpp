@@ -1,0 +1,23 @@
+#include "launcher/launcher_app.h"
+
+#include "launcher/launcher_dlg.h"
+#include "launcher/launcher_options.h"
+
+LaunchOptions g_launchOptions;
+
+CLauncherApp theApp;
+
+CLauncherApp::CLauncherApp() : CWinApp(nullptr) {}
+
+BOOL CLauncherApp::InitInstance() {
+    SHInitExtraControls();
+    SetRegistryKey(u"Local AppWizard-Generated Applications");
+
+    CLauncherDlg dialog;
+    m_pMainWnd = &dialog;
+    dialog.DoModal();
+    m_pMainWnd = nullptr;
+
+    // FALSE: the framework ends the application instead of running its own message loop.
+    return FALSE;
+}

@@ -1,0 +1,92 @@
+#include "launcher/launcher_dlg.h"
+
+#include "launcher/demo_index.h"
+#include "launcher/launcher_options.h"
+#include "launcher/resources.h"
+#include "platform/capture.h"
+#include "render/egl_context.h"
+
+#include <cstdio>
+
+static constexpr int kStartupDemo = 32;
+static constexpr int kLeftKeyDemo = 30;
+
+static const MessageMapEntry kLauncherMessages[] = {
+    {WM_LBUTTONDOWN, 0, 0, 0,
+     [](CWnd* w, WPARAM wParam, LPARAM lParam) {
+         static_cast<CLauncherDlg*>(w)->OnLButtonDown(static_cast<UINT>(wParam),
+                                                      PointFromLParam(lParam));
+     }},
+    // Button 1000 + k runs demo k + 1.
+    {WM_COMMAND, BN_CLICKED, IDC_DEMO01, IDC_DEMO01 + kDemoButtonCount - 1,
+     [](CWnd* w, WPARAM wParam, LPARAM) {
+         static_cast<CLauncherDlg*>(w)->OnDemoButton(LOWORD(wParam));
+     }},
+};
+
+const MessageMap CLauncherDlg::messageMap = {&CDialog::messageMap, kLauncherMessages,
+                                             sizeof kLauncherMessages / sizeof *kLauncherMessages};
+
+const MessageMap* CLauncherDlg::GetMessageMap() const {
+    return &messageMap;
+}
+
+CLauncherDlg::CLauncherDlg(CWnd* parent)
+    : CDialog(IDD_LAUNCHER, parent), m_hIcon(LoadIconW(AfxGetInstanceHandle(), IDI_LAUNCHER)) {}
+
+BOOL CLauncherDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    SendMessageW(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageW(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+    // The dialog covers the whole screen; its buttons keep their template positions.
+    int height = GetSystemMetrics(SM_CYSCREEN);
+    int width = GetSystemMetrics(SM_CXSCREEN);
+    SetWindowPos(this, 0, 0, width, height, SWP_SHOWWINDOW);
+
+    if (g_launchOptions.interactive)
+        return TRUE;
+
+    if (g_launchOptions.demos.empty()) {
+        RunDemo(kStartupDemo);
+    } else {
+        for (int number : g_launchOptions.demos)
+            RunDemo(number);
+    }
+    // Ending the dialog here means DoModal never enters its message loop: the application
+    // ends when the start-up demo does.
+    OnOK();
+    return TRUE;
+}
+
+void CLauncherDlg::RunDemo(int number) {
+    const DemoEntry* demo = FindDemo(number);
+    if (!demo || !demo->run) {
+        std::fprintf(stderr, "Demo %02d is not available yet\n", number);
+        return;
+    }
+    BeginDemoRun(number);
+    demo->run(GetSafeHwnd());
+    EndDemoRun();
+}
+
+void CLauncherDlg::OnDemoButton(UINT id) {
+    RunDemo(static_cast<int>(id - IDC_DEMO01) + 1);
+}
+
+void CLauncherDlg::OnLButtonDown(UINT flags, CPoint point) {
+    OnOK();
+    CWnd::OnLButtonDown(flags, point);
+}
+
+BOOL CLauncherDlg::PreTranslateMessage(MSG* message) {
+    if (message->message == WM_KEYDOWN && message->wParam == VK_LEFT)
+        RunDemo(kLeftKeyDemo);
+    return CDialog::PreTranslateMessage(message);
+}
+
+BOOL CLauncherDlg::DestroyWindow() {
+    DestroyEGL();
+    return CDialog::DestroyWindow();
+}

@@ -1,0 +1,26 @@
+// The launcher dialog: 33 demo buttons on a window that fills the screen. Each demo runs on the
+// dialog's own window; the dialog releases the shared EGL context when its window goes.
+#pragma once
+
+#include "platform/window.h"
+
+class CLauncherDlg : public CDialog {
+  public:
+    explicit CLauncherDlg(CWnd* parent = nullptr);
+
+    const MessageMap* GetMessageMap() const override;
+    BOOL DestroyWindow() override;
+    BOOL PreTranslateMessage(MSG* message) override;
+    BOOL OnInitDialog() override;
+
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnDemoButton(UINT id);
+
+    // Runs demo 1-33 on this dialog's window; reports one that is not built yet.
+    void RunDemo(int number);
+
+    HICON m_hIcon;
+
+  protected:
+    static const MessageMap messageMap;
+};

@@ -1,0 +1,11 @@
+// How this run of the launcher was asked to start.
+#pragma once
+
+#include <vector>
+
+struct LaunchOptions {
+    std::vector<int> demos; // run these in place of the start-up demo
+    bool interactive = false;
+};
+
+extern LaunchOptions g_launchOptions;

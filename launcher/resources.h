@@ -1,0 +1,25 @@
+// The launcher's resource ids and the data of its resource script.
+#pragma once
+
+#include "platform/window.h"
+
+inline constexpr UINT IDD_LAUNCHER = 102;
+inline constexpr UINT IDI_LAUNCHER = 128;
+inline constexpr UINT IDC_DEMO01 = 1000;
+inline constexpr int kDemoButtonCount = 33;
+// "Demo32", the start-up demo, is the one button created enabled.
+inline constexpr UINT IDC_DEMO32 = IDC_DEMO01 + 31;
+
+extern const DialogTemplate g_launcherDialog;
+extern const IconTemplate g_launcherIcon;
+
+// The shell reads this to learn that the program handles high-resolution screens itself.
+extern const WORD g_hiResAware;
+
+struct VersionInfo {
+    WORD fileVersion[4];
+    WORD productVersion[4];
+    const char* internalName;
+    const char* originalFilename;
+};
+extern const VersionInfo g_versionInfo;

@@ -1,0 +1,44 @@
+// The window back ends: peers behind one small table, chosen once at start-up. Adding a back
+// end means one more table; nothing outside platform/ changes.
+#pragma once
+
+#include "platform/types.h"
+#include "platform/window.h"
+
+#include <EGL/egl.h>
+#include <string>
+
+// A window as the framework keeps it; HWND points at one of these.
+struct HWND__ {
+    CWnd* owner = nullptr;
+    const DialogTemplate* dialog = nullptr;
+    std::u16string caption;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool visible = false;
+    bool enableAllControls = false;
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    void* native = nullptr; // the back end's own data
+};
+
+struct WindowBackend {
+    const char* name;
+    // Connects to the window system; false with a reason when it cannot.
+    bool (*open)(std::string& error);
+    void (*close)();
+    bool (*createWindow)(HWND window);
+    void (*destroyWindow)(HWND window);
+    // Position, size or visibility changed.
+    void (*placeWindow)(HWND window);
+    void (*setIcons)(HWND window);
+    // Waits for the next message for the window; false when none can come any more.
+    bool (*getMessage)(HWND window, MSG& message);
+    void (*showMessageBox)(HWND owner, const std::u16string& caption, const std::u16string& text);
+    EGLNativeDisplayType (*eglNativeDisplay)();
+    EGLint eglSurfaceType;
+    EGLSurface (*createEglSurface)(EGLDisplay display, EGLConfig config, HWND window);
+};
+
+const WindowBackend& HeadlessBackend();
+const WindowBackend& X11Backend();
+const WindowBackend& CurrentBackend();

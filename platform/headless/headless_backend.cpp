@@ -1,0 +1,52 @@
+// Headless back end: no window system. The dialog is a record with a real size, and its EGL
+// surface is an off-screen pbuffer of that size on Mesa's surfaceless platform.
+// What it cannot do: show anything, or deliver input; a modal loop ends at once.
+#include "platform/backend.h"
+
+#include <cstdlib>
+
+namespace {
+
+bool Open(std::string&) {
+    // Select Mesa's surfaceless platform for the default display.
+    setenv("EGL_PLATFORM", "surfaceless", 1);
+    // A window system offers 8-bit channels; without this the off-screen configuration would
+    // be 10-bit and its frames would differ from the same frames rendered in a window.
+    setenv("allow_rgb10_configs", "false", 0);
+    // Mesa announces such overrides on standard error; keep the program's output its own.
+    setenv("MESA_DEBUG", "silent", 0);
+    return true;
+}
+
+void Close() {}
+bool CreateWindow(HWND) {
+    return true;
+}
+void DestroyWindow(HWND) {}
+void PlaceWindow(HWND) {}
+void SetIcons(HWND) {}
+bool GetMessage(HWND, MSG&) {
+    return false;
+}
+void ShowMessageBox(HWND, const std::u16string&, const std::u16string&) {}
+EGLNativeDisplayType NativeDisplay() {
+    return EGL_DEFAULT_DISPLAY;
+}
+
+EGLSurface CreateSurface(EGLDisplay display, EGLConfig config, HWND window) {
+    if (window == nullptr)
+        return EGL_NO_SURFACE;
+    const EGLint attributes[] = {EGL_WIDTH, window->width, EGL_HEIGHT, window->height, EGL_NONE};
+    return eglCreatePbufferSurface(display, config, attributes);
+}
+
+const WindowBackend kHeadless = {
+    "headless", Open,       Close,          CreateWindow,  DestroyWindow,   PlaceWindow,
+    SetIcons,   GetMessage, ShowMessageBox, NativeDisplay, EGL_PBUFFER_BIT, CreateSurface,
+};
+
+} // namespace
+
+const WindowBackend& HeadlessBackend() {
+    return kHeadless;
+}

@@ -1,0 +1,288 @@
+#include "platform/window.h"
+
+#include "platform/backend.h"
+#include "platform/egl_binding.h"
+#include "platform/system.h"
+#include "platform/wide.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+static const WindowBackend* g_backend = nullptr;
+static CWinApp* g_app = nullptr;
+static int g_screenWidth = 800;
+static int g_screenHeight = 480;
+static bool g_enableAllControls = false;
+
+// Base units of the dialog font (8-point shell font at 96 dots per inch).
+static constexpr int kBaseUnitX = 6;
+static constexpr int kBaseUnitY = 13;
+
+int DialogUnitsToPixelsX(int units) {
+    return units * kBaseUnitX / 4;
+}
+int DialogUnitsToPixelsY(int units) {
+    return units * kBaseUnitY / 8;
+}
+
+const WindowBackend& CurrentBackend() {
+    return g_backend ? *g_backend : HeadlessBackend();
+}
+
+bool StartWindowSystem(bool forceHeadless, std::string& error) {
+    const char* display = std::getenv("DISPLAY");
+    if (!forceHeadless && display && *display) {
+        std::string x11Error;
+        if (X11Backend().open(x11Error)) {
+            g_backend = &X11Backend();
+            return true;
+        }
+        // Chosen automatically: fall back quietly to off-screen rendering.
+    }
+    if (!HeadlessBackend().open(error))
+        return false;
+    g_backend = &HeadlessBackend();
+    return true;
+}
+
+void StopWindowSystem() {
+    if (g_backend)
+        g_backend->close();
+    g_backend = nullptr;
+}
+
+const char* WindowSystemName() {
+    return CurrentBackend().name;
+}
+
+EGLNativeDisplayType EglNativeDisplay() {
+    return CurrentBackend().eglNativeDisplay();
+}
+EGLint EglSurfaceType() {
+    return CurrentBackend().eglSurfaceType;
+}
+EGLSurface EglCreateWindowSurface(EGLDisplay display, EGLConfig config, HWND window) {
+    return CurrentBackend().createEglSurface(display, config, window);
+}
+
+int GetSystemMetrics(int index) {
+    if (index == SM_CXSCREEN)
+        return g_screenWidth;
+    if (index == SM_CYSCREEN)
+        return g_screenHeight;
+    return 0;
+}
+
+void SetScreenSize(int width, int height) {
+    g_screenWidth = width;
+    g_screenHeight = height;
+}
+
+static const ResourceEntry* FindResource(UINT id) {
+    for (int i = 0; i < g_resourceScriptCount; ++i)
+        if (g_resourceScript[i].id == id)
+            return &g_resourceScript[i];
+    return nullptr;
+}
+
+HICON LoadIconW(HINSTANCE, UINT resourceId) {
+    const ResourceEntry* entry = FindResource(resourceId);
+    if (!entry || !entry->icon)
+        return nullptr;
+    // The handle is the icon template itself; the back ends know how to read it.
+    return reinterpret_cast<HICON>(const_cast<IconTemplate*>(entry->icon));
+}
+
+BOOL SHInitExtraControls() {
+    return TRUE;
+}
+
+int MessageBoxW(HWND window, const WCHAR* text, const WCHAR* caption, UINT) {
+    std::u16string captionText = caption ? caption : u"";
+    std::u16string bodyText = text ? text : u"";
+    std::fprintf(stderr, "%s: %s\n", WideToUtf8(captionText).c_str(), WideToUtf8(bodyText).c_str());
+    CurrentBackend().showMessageBox(window, captionText, bodyText);
+    return IDOK;
+}
+
+// ---- message maps -------------------------------------------------------------------------
+
+const MessageMap CWnd::messageMap = {nullptr, nullptr, 0};
+const MessageMap CDialog::messageMap = {&CWnd::messageMap, nullptr, 0};
+const MessageMap CWinApp::messageMap = {nullptr, nullptr, 0};
+
+const MessageMap* CWnd::GetMessageMap() const {
+    return &messageMap;
+}
+const MessageMap* CDialog::GetMessageMap() const {
+    return &messageMap;
+}
+const MessageMap* CWinApp::GetMessageMap() const {
+    return &messageMap;
+}
+
+bool CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    for (const MessageMap* map = GetMessageMap(); map; map = map->base) {
+        for (std::size_t i = 0; i < map->count; ++i) {
+            const MessageMapEntry& e = map->entries[i];
+            if (e.message != message)
+                continue;
+            if (message == WM_COMMAND) {
+                UINT id = LOWORD(wParam);
+                if (HIWORD(wParam) != e.code || id < e.idFirst || id > e.idLast)
+                    continue;
+            }
+            e.handler(this, wParam, lParam);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- windows ------------------------------------------------------------------------------
+
+BOOL CWnd::DestroyWindow() {
+    if (!m_hWnd)
+        return FALSE;
+    CurrentBackend().destroyWindow(m_hWnd);
+    delete m_hWnd;
+    m_hWnd = nullptr;
+    return TRUE;
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
+
+void CWnd::OnLButtonDown(UINT, CPoint) {}
+
+LRESULT CWnd::SendMessageW(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!m_hWnd)
+        return 0;
+    if (message == WM_SETICON) {
+        auto icon = reinterpret_cast<HICON>(lParam);
+        HICON previous = wParam == ICON_BIG ? m_hWnd->bigIcon : m_hWnd->smallIcon;
+        (wParam == ICON_BIG ? m_hWnd->bigIcon : m_hWnd->smallIcon) = icon;
+        CurrentBackend().setIcons(m_hWnd);
+        return reinterpret_cast<LRESULT>(previous);
+    }
+    Dispatch(message, wParam, lParam);
+    return 0;
+}
+
+BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {
+    if (!m_hWnd)
+        return FALSE;
+    m_hWnd->x = x;
+    m_hWnd->y = y;
+    m_hWnd->width = cx;
+    m_hWnd->height = cy;
+    if (flags & SWP_SHOWWINDOW)
+        m_hWnd->visible = true;
+    CurrentBackend().placeWindow(m_hWnd);
+    return TRUE;
+}
+
+// ---- dialogs ------------------------------------------------------------------------------
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_parent(parent) {}
+
+void CDialog::EnableAllControls(bool on) {
+    g_enableAllControls = on;
+}
+
+std::intptr_t CDialog::DoModal() {
+    const ResourceEntry* entry = FindResource(m_templateId);
+    if (!entry || !entry->dialog)
+        return -1;
+    const DialogTemplate& dialog = *entry->dialog;
+    m_hWnd = new HWND__;
+    m_hWnd->owner = this;
+    m_hWnd->dialog = &dialog;
+    m_hWnd->caption = dialog.caption ? dialog.caption : u"";
+    m_hWnd->x = DialogUnitsToPixelsX(dialog.x);
+    m_hWnd->y = DialogUnitsToPixelsY(dialog.y);
+    m_hWnd->width = DialogUnitsToPixelsX(dialog.cx);
+    m_hWnd->height = DialogUnitsToPixelsY(dialog.cy);
+    m_hWnd->visible = (dialog.style & WS_VISIBLE) != 0;
+    m_hWnd->enableAllControls = g_enableAllControls;
+    if (!CurrentBackend().createWindow(m_hWnd)) {
+        delete m_hWnd;
+        m_hWnd = nullptr;
+        return -1;
+    }
+    m_ended = false;
+    OnInitDialog();
+    while (!m_ended) {
+        MSG message{};
+        if (!CurrentBackend().getMessage(m_hWnd, message)) {
+            m_result = IDCANCEL;
+            break;
+        }
+        if (!PreTranslateMessage(&message) && !m_ended) {
+            if (message.message == WM_CLOSE)
+                OnCancel();
+            else
+                Dispatch(message.message, message.wParam, message.lParam);
+        }
+    }
+    if (m_hWnd)
+        m_hWnd->visible = false;
+    DestroyWindow();
+    return m_result;
+}
+
+BOOL CDialog::OnInitDialog() {
+    return TRUE;
+}
+void CDialog::OnOK() {
+    EndDialog(IDOK);
+}
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::EndDialog(int result) {
+    m_ended = true;
+    m_result = result;
+}
+
+BOOL CDialog::DestroyWindow() {
+    return CWnd::DestroyWindow();
+}
+
+// Dialog-key processing has nothing to do for a dialog of push buttons only.
+BOOL CDialog::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
+
+// ---- the application ----------------------------------------------------------------------
+
+CWinApp::CWinApp(const WCHAR*) {
+    g_app = this;
+}
+CWinApp::~CWinApp() {
+    if (g_app == this)
+        g_app = nullptr;
+}
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
+// The program stores nothing under its settings key, so selecting it needs no storage here.
+void CWinApp::SetRegistryKey(const WCHAR*) {}
+
+CWinApp* AfxGetApp() {
+    return g_app;
+}
+HINSTANCE AfxGetInstanceHandle() {
+    return g_app ? g_app->m_hInstance : nullptr;
+}
+
+int RunApplication() {
+    if (!g_app)
+        return 1;
+    // The application ends whether InitInstance succeeds or not; there is no framework loop
+    // for a dialog application that runs its dialog from InitInstance.
+    g_app->InitInstance();
+    return 0;
+}

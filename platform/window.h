@@ -1,0 +1,202 @@
+// The window framework the launcher is written against: an application object, a modal dialog
+// built from a template, message maps, and the few window operations the program calls.
+#pragma once
+
+#include "platform/types.h"
+
+#include <cstddef>
+#include <string>
+
+inline constexpr UINT WM_SETICON = 0x0080;
+inline constexpr UINT WM_KEYDOWN = 0x0100;
+inline constexpr UINT WM_INITDIALOG = 0x0110;
+inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
+inline constexpr UINT WM_CLOSE = 0x0010;
+
+inline constexpr WPARAM ICON_SMALL = 0;
+inline constexpr WPARAM ICON_BIG = 1;
+inline constexpr WPARAM VK_LEFT = 0x25;
+inline constexpr WORD BN_CLICKED = 0;
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int SM_CXSCREEN = 0;
+inline constexpr int SM_CYSCREEN = 1;
+inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
+
+inline constexpr DWORD WS_POPUP = 0x80000000;
+inline constexpr DWORD WS_CHILD = 0x40000000;
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
+inline constexpr DWORD WS_DISABLED = 0x08000000;
+inline constexpr DWORD WS_CAPTION = 0x00C00000;
+inline constexpr DWORD WS_TABSTOP = 0x00010000;
+inline constexpr DWORD DS_SETFONT = 0x00000040;
+inline constexpr DWORD DS_FIXEDSYS = 0x00000008;
+inline constexpr DWORD DS_SHELLFONT = DS_SETFONT | DS_FIXEDSYS;
+inline constexpr DWORD BS_PUSHBUTTON = 0x00000000;
+inline constexpr DWORD WS_EX_CAPTIONOKBTN = 0x80000000;
+inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
+
+constexpr WORD LOWORD(WPARAM v) {
+    return static_cast<WORD>(v & 0xFFFF);
+}
+constexpr WORD HIWORD(WPARAM v) {
+    return static_cast<WORD>((v >> 16) & 0xFFFF);
+}
+constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
+    return (WPARAM{high} << 16) | low;
+}
+
+// Resources, as the program's resource script provides them.
+struct DialogItemTemplate {
+    WORD id;
+    const WCHAR* caption;
+    short x, y, cx, cy; // dialog units
+    DWORD style;
+};
+
+struct DialogTemplate {
+    DWORD style;
+    DWORD exStyle;
+    short x, y, cx, cy; // dialog units
+    const WCHAR* caption;
+    const WCHAR* fontFace;
+    WORD pointSize;
+    const DialogItemTemplate* items;
+    int itemCount;
+};
+
+// A picture of an icon: RGB rows, top first, 3 bytes a pixel.
+struct IconImage {
+    int size;
+    int bitsPerPixel;
+    const unsigned char* rgb;
+};
+
+struct IconTemplate {
+    const IconImage* images;
+    int imageCount;
+};
+
+struct ResourceEntry {
+    UINT id;
+    const DialogTemplate* dialog;
+    const IconTemplate* icon;
+};
+
+// The program's resource script: defined by the program, read by the framework.
+extern const ResourceEntry g_resourceScript[];
+extern const int g_resourceScriptCount;
+
+// Dialog units to pixels with the dialog font's base units (4 x 8 dialog units per base unit).
+int DialogUnitsToPixelsX(int units);
+int DialogUnitsToPixelsY(int units);
+
+class CWnd;
+
+// A message map entry calls its handler through a small adapter that unpacks the message's
+// parameters for the handler's own signature.
+struct MessageMapEntry {
+    UINT message;
+    WORD code;    // notification code for WM_COMMAND
+    UINT idFirst; // WM_COMMAND: first and last control id
+    UINT idLast;
+    void (*handler)(CWnd* window, WPARAM wParam, LPARAM lParam);
+};
+
+inline CPoint PointFromLParam(LPARAM lParam) {
+    return CPoint(static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF));
+}
+
+struct MessageMap {
+    const MessageMap* base;
+    const MessageMapEntry* entries;
+    std::size_t count;
+};
+
+class CWnd {
+  public:
+    CWnd() = default;
+    virtual ~CWnd() = default;
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    virtual const MessageMap* GetMessageMap() const;
+    virtual BOOL DestroyWindow();
+    virtual BOOL PreTranslateMessage(MSG* message);
+    void OnLButtonDown(UINT flags, CPoint point);
+    LRESULT SendMessageW(UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+
+    // Routes a message through the message map; false when no entry takes it.
+    bool Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND m_hWnd = nullptr;
+
+  protected:
+    static const MessageMap messageMap;
+};
+
+class CDialog : public CWnd {
+  public:
+    explicit CDialog(UINT templateId, CWnd* parent = nullptr);
+    const MessageMap* GetMessageMap() const override;
+
+    // Creates the window from the template, calls OnInitDialog, runs the modal loop unless the
+    // dialog has already ended, then calls the virtual DestroyWindow and returns the end code.
+    virtual std::intptr_t DoModal();
+    virtual BOOL OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    void EndDialog(int result);
+    BOOL DestroyWindow() override;
+    BOOL PreTranslateMessage(MSG* message) override;
+
+    // Lets the framework enable every control at creation (--enable-all).
+    static void EnableAllControls(bool on);
+
+  protected:
+    static const MessageMap messageMap;
+
+  private:
+    UINT m_templateId;
+    CWnd* m_parent;
+    bool m_ended = false;
+    int m_result = 0;
+};
+
+class CWinApp {
+  public:
+    explicit CWinApp(const WCHAR* appName = nullptr);
+    virtual ~CWinApp();
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    virtual const MessageMap* GetMessageMap() const;
+    virtual BOOL InitInstance();
+    void SetRegistryKey(const WCHAR* key);
+
+    CWnd* m_pMainWnd = nullptr;
+    HINSTANCE m_hInstance = nullptr;
+
+  protected:
+    static const MessageMap messageMap;
+};
+
+// The framework's entry: calls InitInstance of the one application object and ends when it
+// returns. Returns the process exit status.
+int RunApplication();
+CWinApp* AfxGetApp();
+HINSTANCE AfxGetInstanceHandle();
+
+int GetSystemMetrics(int index);
+void SetScreenSize(int width, int height);
+HICON LoadIconW(HINSTANCE instance, UINT resourceId);
+BOOL SHInitExtraControls();
+
+// Chooses the window back end once, before the application starts: headless when asked for or
+// when there is no display. False with the reason when the chosen back end cannot start.
+bool StartWindowSystem(bool forceHeadless, std::string& error);
+void StopWindowSystem();
+const char* WindowSystemName();

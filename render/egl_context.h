@@ -1,0 +1,17 @@
+// The one EGL context every demo renders through, on the launcher's window.
+#pragma once
+
+#include "platform/types.h"
+
+#include <EGL/egl.h>
+
+extern EGLDisplay g_eglDisplay;
+extern EGLContext g_eglContext;
+extern EGLSurface g_eglSurface;
+
+// Creates a new context and a window surface on `window` and makes them current.
+BOOL InitEGL(HWND window);
+// Presents the finished frame.
+EGLBoolean SwapEGL();
+// Releases the display, context and surface; the globals keep their stale values.
+void DestroyEGL();
