@@ -17,16 +17,6 @@ FixedTable MakeFixedTable(double (*function)(double)) {
     return table;
 }
 
-double Cos(double x) {
-    return std::cos(x);
-}
-double Sin(double x) {
-    return std::sin(x);
-}
-double Tan(double x) {
-    return std::tan(x);
-}
-
 // Sums and differences wrap, as the handset's 32-bit registers do.
 GLfixed Add(GLfixed a, GLfixed b) {
     return static_cast<GLfixed>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -47,9 +37,9 @@ void SetIdentity(FixedMatrix& m) {
 
 } // namespace
 
-const FixedTable g_fixedCosTable = MakeFixedTable(Cos);
-const FixedTable g_fixedSinTable = MakeFixedTable(Sin);
-const FixedTable g_fixedTanTable = MakeFixedTable(Tan);
+const FixedTable g_fixedCosTable = MakeFixedTable([](double x) { return std::cos(x); });
+const FixedTable g_fixedSinTable = MakeFixedTable([](double x) { return std::sin(x); });
+const FixedTable g_fixedTanTable = MakeFixedTable([](double x) { return std::tan(x); });
 
 FixedMatrix& FixedMatrixMultiply(FixedMatrix& result, const FixedMatrix& a, const FixedMatrix& b) {
     FixedMatrix product;
@@ -105,8 +95,9 @@ void FixedMatrixPerspective(FixedMatrix& m, GLfixed fovy, GLfixed aspect, GLfixe
     m[5] = f;
     m[10] = FixedDiv(Add(zNear, zFar), depth);
     m[11] = -FIXED_ONE;
-    m[14] = static_cast<GLfixed>(static_cast<std::uint32_t>(FixedMul(FixedDiv(zFar, depth), zNear))
-                                 << 1);
+    // Doubled by a one-bit shift, which wraps.
+    const GLfixed half = FixedMul(FixedDiv(zFar, depth), zNear);
+    m[14] = static_cast<GLfixed>(static_cast<std::uint32_t>(half) << 1);
     if (landscape) {
         // A quarter turn by the table: cos(-pi/2) comes out as 301, not 0.
         const FixedMatrix copy = m;

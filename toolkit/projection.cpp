@@ -2,10 +2,19 @@
 
 #include "toolkit/fixed_math.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
 namespace {
+
+// Half a degree in radians, a little under pi / 360.
+constexpr float HALF_DEGREE = 0.008726656436920166f;
+static_assert(std::bit_cast<std::uint32_t>(HALF_DEGREE) == 0x3C0EFA40);
+
+// 3.1415 / 180, not pi / 180: the cotangent comes out a shade above cot(fovy / 2).
+constexpr double DEGREE = 3.1415 / 180;
+static_assert(std::bit_cast<std::uint64_t>(DEGREE) == 0x3F91DF24171EA105);
 
 // A 64-bit product of two 16.16 values, shifted arithmetically: rounds toward minus infinity,
 // so left may lie one unit further out than right.
@@ -18,8 +27,7 @@ GLfixed MulShift(GLfixed a, GLfixed b) {
 void SetPerspective(GLfloat fovy, GLfloat aspect, GLfloat zNear, GLfloat zFar) {
     const GLfixed aspectX = FloatToFixed(aspect);
     const GLfixed nearX = FloatToFixed(zNear);
-    // 0x3C0EFA40, a little under pi / 360: half the field of view in radians.
-    const float halfAngle = fovy * 0.008726656436920166f;
+    const float halfAngle = fovy * HALF_DEGREE;
     const float t = static_cast<float>(std::tan(static_cast<double>(halfAngle)));
     const GLfixed tanX = FloatToFixed(t);
     const GLfixed farX = FloatToFixed(zFar);
@@ -32,8 +40,7 @@ void SetPerspective(GLfloat fovy, GLfloat aspect, GLfloat zNear, GLfloat zFar) {
 }
 
 void MultPerspective(GLfloat fovy, GLfloat aspect, GLfloat zNear, GLfloat zFar) {
-    // 3.1415 / 180 in double, not pi / 180: the cotangent comes out a shade above cot(fovy / 2).
-    const float radians = static_cast<float>(static_cast<double>(fovy * 0.5f) * (3.1415 / 180));
+    const float radians = static_cast<float>(static_cast<double>(fovy * 0.5f) * DEGREE);
     const float deltaZ = zFar - zNear;
     const float sine = static_cast<float>(std::sin(static_cast<double>(radians)));
     if (deltaZ == 0 || sine == 0 || aspect == 0)
