@@ -1,6 +1,8 @@
 #include "launcher/demo_index.h"
 
 #include "demos/demo.h"
+#include "music/cover_carousel.h"
+#include "music/cover_flow.h"
 
 const DemoEntry g_demoIndex[kDemoCount] = {
     {1, OnDemo01, "three white triangles at three depths in a perspective view"},
@@ -30,9 +32,9 @@ const DemoEntry g_demoIndex[kDemoCount] = {
     {25, nullptr, "fixed-point cube"},
     {26, nullptr, "fixed-point textured cube"},
     {27, nullptr, "fixed-point multitextured cube"},
-    {28, nullptr, "carousel of the ten built-in covers"},
-    {29, nullptr, "carousel of the music folder's covers"},
-    {30, nullptr, "cover flow of the music folder's covers"},
+    {28, OnDemo28, "carousel of the ten built-in covers"},
+    {29, OnDemo29, "carousel of the music folder's covers"},
+    {30, OnDemo30, "cover flow of the music folder's covers"},
     {31, nullptr, "text stars"},
     {32, nullptr, "particle fountain over a turning floor"},
     {33, nullptr, "spark fountain"},

@@ -1,0 +1,167 @@
+// Demo30: the cover flow. The covers of ten tracks stand in a row in perspective: the centre
+// cover faces the viewer, a step nearer than the rest, and the covers on each side are turned
+// toward it and packed closely. Every cover stands on a faint mirror image of itself. The centre
+// moves one cover to the right every ten frames; each run shows two batches of ten covers, the
+// next twenty tracks of the music folder.
+#include "music/cover_flow.h"
+
+#include "demos/demo.h"
+#include "music/cover_textures.h"
+#include "music/track_list.h"
+#include "platform/system.h"
+#include "toolkit/fixed_math.h"
+#include "toolkit/image_decode.h"
+#include "toolkit/projection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+// ---- tables ---------------------------------------------------------------------------------
+
+// Mirrored left to right against the carousel's quad: the picture's left column (s = 0) is at
+// x = 1, so text on a cover reads backwards.
+// clang-format off
+static const GLfixed kCoverFlowQuad[12] = {
+//        x          y      z
+     FIXED_ONE, -FIXED_ONE, 0,
+     FIXED_ONE,  FIXED_ONE, 0,
+    -FIXED_ONE, -FIXED_ONE, 0,
+    -FIXED_ONE,  FIXED_ONE, 0,
+};
+
+static const GLfixed kCoverFlowTexCoords[8] = {
+//      s          t
+    0,         FIXED_ONE,
+    0,         0,
+    FIXED_ONE, FIXED_ONE,
+    FIXED_ONE, 0,
+};
+// clang-format on
+
+static constexpr float kPackingDivisor = 2.3f;
+static constexpr float kCentreForward = 1.5f;
+static constexpr int kTurnFactor = 60;
+static constexpr int kWindowReach = 7;
+static constexpr int kCoverFlowSlots = 10;
+static constexpr int kCoverFlowCoverSize = 256;
+static constexpr int kFramesPerStep = 10;
+
+// ---- layout ---------------------------------------------------------------------------------
+
+void CoverFlowSlotWindow(int centre, int& first, int& end) {
+    first = std::max(centre - kWindowReach, 0);
+    end = std::min(centre + kWindowReach + 1, kCoverFlowSlots);
+}
+
+CoverFlowPlacement PlaceCoverFlowSlot(int slot, int centre) {
+    const int d = slot - centre;
+    const int e = std::clamp(d, -1, 1);
+    CoverFlowPlacement place;
+    // In double precision with the single-precision divisor, then rounded to single.
+    place.x = FloatToFixed(static_cast<float>(d / static_cast<double>(kPackingDivisor) + e));
+    place.z = FloatToFixed(static_cast<float>(1 - std::abs(e)) * kCentreForward);
+    const float sine = static_cast<float>(std::sin(static_cast<double>(e)));
+    place.turn = static_cast<float>(-kTurnFactor) * sine;
+    // Only the outermost slot of a full reach is drawn more strongly.
+    place.alpha = (slot == centre - kWindowReach || slot == centre + kWindowReach) ? 0.5f : 0.1f;
+    return place;
+}
+
+void DrawCoverQuad(int reflect, float alpha) {
+    glPushMatrix();
+    // Source and destination both weighted by alpha.
+    glBlendFunc(GL_SRC_ALPHA, GL_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glColor4x(FIXED_ONE, FIXED_ONE, FIXED_ONE, FloatToFixed(alpha));
+    glVertexPointer(3, GL_FIXED, 0, kCoverFlowQuad);
+    glTexCoordPointer(2, GL_FIXED, 0, kCoverFlowTexCoords);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (reflect) {
+        glEnable(GL_BLEND);
+        glTranslatex(0, -2 * FIXED_ONE, 0);
+        glRotatex(0xB40000, FIXED_ONE, 0, 0);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glPopMatrix();
+}
+
+// ---- frame ----------------------------------------------------------------------------------
+
+static void DrawCoverFlow(int centre) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    int first = 0, end = 0;
+    CoverFlowSlotWindow(centre, first, end);
+    for (int i = first; i < end; ++i) {
+        const CoverFlowPlacement place = PlaceCoverFlowSlot(i, centre);
+        glPushMatrix();
+        glTranslatex(place.x, 0, 0);
+        glTranslatex(0, 0, place.z);
+        glRotatef(place.turn, 0, 1, 0);
+        glBindTexture(GL_TEXTURE_2D, g_coverFlowTextures[i]);
+        DrawCoverQuad(1, place.alpha);
+        glPopMatrix();
+    }
+    SwapEGL();
+    Sleep(30);
+}
+
+// ---- Demo30 ---------------------------------------------------------------------------------
+
+void OnDemo30(HWND window) {
+    CreateSharedImagingFactory();
+    CreateTrackList();
+    SetTrackFilter(kMusicFilter);
+    ScanTrackFolder(kMusicFolder, 1);
+    if (!InitEGL(window)) {
+        // The factory and the track list stay as they are.
+        std::printf("%s", kEglFailedMessage);
+        return;
+    }
+    glClearColorx(0, 0, 0, 0);
+    glShadeModel(GL_FLAT);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glClearDepthx(FIXED_ONE);
+    glViewport(0, 0, 640, 480);
+    glMatrixMode(GL_PROJECTION);
+    SetPerspective(45, 1.3333334f, 1, 300);
+    glMatrixMode(GL_MODELVIEW);
+
+    // A batch begins only while s is at most 10, and ends when its end mark q reaches a multiple
+    // of ten. Starting from 0 that makes a batch of 9 steps and then one of 10.
+    int s = 0;
+    do {
+        glShadeModel(GL_SMOOTH);
+        glEnable(GL_TEXTURE_2D);
+        glGenTextures(kCoverFlowSlots, g_coverFlowTextures);
+        LoadCoverTextures(g_coverFlowTextures, kCoverFlowCoverSize, g_coverFlowTrackIndex, true);
+        glLoadIdentity();
+        // The camera, for the whole batch: (0, 0.1, -7.35).
+        glTranslatex(0, FloatToFixed(0.1f), FloatToFixed(-7.35f));
+        int q = s + 1;
+        int m = 5;
+        do {
+            for (int frame = 0; frame < kFramesPerStep; ++frame)
+                DrawCoverFlow(m);
+            ++q;
+            m = (m + 1) % kCoverFlowSlots;
+            ++s;
+        } while (q % 10 != 0);
+        for (int k = 0; k < kCoverFlowSlots; ++k)
+            glDeleteTextures(1, &g_coverFlowTextures[k]);
+    } while (s <= 10);
+
+    // The factory stays in g_imagingFactory and COM stays initialised.
+    DestroyTrackList();
+}

@@ -1,0 +1,135 @@
+#include "music/cover_textures.h"
+
+#include "music/track_list.h"
+#include "music/track_tag.h"
+#include "toolkit/image_decode.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+int g_carouselTrackIndex = 0;
+int g_coverFlowTrackIndex = 0;
+GLuint g_carouselTextures[COVER_SLOT_COUNT];
+GLuint g_coverFlowTextures[COVER_SLOT_COUNT];
+
+int NextCoverTrackIndex(int index, bool wrapAtCount, int trackCount) {
+    ++index;
+    if (wrapAtCount && index >= trackCount)
+        index = 0;
+    return index;
+}
+
+// ---- the no-cover card ----------------------------------------------------------------------
+
+// Greys as RGB565.
+static constexpr std::uint16_t kCardGrey = 0x3186;   // (48, 48, 48)
+static constexpr std::uint16_t kDiscGrey = 0x630C;   // (96, 96, 96)
+static constexpr std::uint16_t kGrooveGrey = 0x528A; // (80, 80, 80)
+static constexpr std::uint16_t kLabelGrey = 0x9CD3;  // (152, 152, 152)
+
+// Radii as fractions of the card's edge.
+static constexpr float kDiscRadius = 0.42f;
+static constexpr float kLabelRadius = 0.15f;
+static constexpr float kHoleRadius = 0.025f;
+static constexpr float kGrooveRadii[] = {0.22f, 0.29f, 0.36f};
+static constexpr float kGrooveHalfWidth = 0.006f;
+
+static std::uint16_t NoCoverColour(float radius) {
+    if (radius < kHoleRadius)
+        return kCardGrey;
+    if (radius < kLabelRadius)
+        return kLabelGrey;
+    if (radius >= kDiscRadius)
+        return kCardGrey;
+    for (float groove : kGrooveRadii)
+        if (std::fabs(radius - groove) < kGrooveHalfWidth)
+            return kGrooveGrey;
+    return kDiscGrey;
+}
+
+void DrawNoCoverCard(std::uint16_t* pixels, int size) {
+    const float centre = static_cast<float>(size) * 0.5f;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            float dx = (static_cast<float>(x) + 0.5f - centre) / static_cast<float>(size);
+            float dy = (static_cast<float>(y) + 0.5f - centre) / static_cast<float>(size);
+            pixels[y * size + x] = NoCoverColour(std::sqrt(dx * dx + dy * dy));
+        }
+    }
+}
+
+// ---- upload ---------------------------------------------------------------------------------
+
+void SetCoverTextureParameters() {
+    glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+}
+
+void PackCoverRows(const void* rows, long stride, int size, std::uint16_t* packed) {
+    const auto* row = static_cast<const unsigned char*>(rows);
+    const std::size_t rowBytes = static_cast<std::size_t>(size) * sizeof(std::uint16_t);
+    for (int y = 0; y < size; ++y, row += stride)
+        std::memcpy(packed + static_cast<std::size_t>(y) * size, row, rowBytes);
+}
+
+// The rows go up as they lie, top row first, so the top of the picture is at t = 0. GL reads
+// packed rows only, so rows further apart are packed first.
+static void UploadCoverRows(const void* rows, long stride, int size,
+                            std::vector<std::uint16_t>& packed) {
+    const void* pixels = rows;
+    if (stride != 2L * size) {
+        packed.resize(static_cast<std::size_t>(size) * size);
+        PackCoverRows(rows, stride, size, packed.data());
+        pixels = packed.data();
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, size, size, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels);
+    SetCoverTextureParameters();
+}
+
+// ---- the batch ------------------------------------------------------------------------------
+
+void LoadCoverTextures(const GLuint* textures, int size, int& index, bool wrapAtCount) {
+    // Kept from slot to slot: when GetTrackPath fails the previous slot's track is read again.
+    WCHAR path[MAX_PATH] = {};
+    std::vector<std::uint16_t> card;
+    std::vector<std::uint16_t> packed;
+    for (int k = 0; k < COVER_SLOT_COUNT; ++k) {
+        glBindTexture(GL_TEXTURE_2D, textures[k]);
+        GetTrackPath(index, path);
+        index = NextCoverTrackIndex(index, wrapAtCount, GetTrackCount());
+        ReadTrackTag(path);
+        // Without a factory (its creation is not checked) there is nothing to decode with.
+        if (g_coverSize > 0 && g_coverData != nullptr && g_imagingFactory != nullptr)
+            g_imagingFactory->CreateImageFromBuffer(g_coverData, static_cast<UINT>(g_coverSize),
+                                                    BufferDisposalFlagNone, &g_decodedImage);
+
+        IBitmapImage* bitmap = nullptr;
+        if (g_decodedImage != nullptr &&
+            FAILED(g_imagingFactory->CreateBitmapFromImage(
+                g_decodedImage, static_cast<UINT>(size), static_cast<UINT>(size),
+                PixelFormat16bppRGB565, InterpolationHintDefault, &bitmap)))
+            bitmap = nullptr;
+        RECT whole = {0, 0, size, size};
+        BitmapData locked = {};
+        if (bitmap != nullptr && SUCCEEDED(bitmap->LockBits(&whole, ImageLockModeRead,
+                                                            PixelFormat16bppRGB565, &locked))) {
+            UploadCoverRows(locked.Scan0, locked.Stride, size, packed);
+            bitmap->UnlockBits(&locked);
+        } else {
+            // No track, no tag, no cover or an undecodable one: the slot still gets a picture.
+            if (card.empty()) {
+                card.resize(static_cast<std::size_t>(size) * size);
+                DrawNoCoverCard(card.data(), size);
+            }
+            UploadCoverRows(card.data(), 2L * size, size, packed);
+        }
+        if (bitmap != nullptr)
+            bitmap->Release();
+        // The image reads the cover bytes in place, so it goes first.
+        ReleaseDecodedImage();
+        ReleaseCoverData();
+    }
+}
