@@ -1,0 +1,161 @@
+// The cover flow: which slots a centre draws and how strongly their mirror images show, where
+// each cover stands, and the program run off screen, where the centre cover of every step must
+// be the track the batches put in that slot, shown mirrored left to right.
+#include "music/cover_flow.h"
+#include "support/test_support.h"
+#include "test_cover_card.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(CoverFlowLayout, EachCentreDrawsTheSlotsWithinSevenAndStressesOnlyAFullReach) {
+    struct Case {
+        int centre;
+        int first, end;
+        int strong; // the slot whose mirror image has alpha 0.5, or -1
+    };
+    const Case cases[] = {
+        {0, 0, 8, 7},   {1, 0, 9, 8},   {2, 0, 10, 9}, {3, 0, 10, -1}, {4, 0, 10, -1},
+        {5, 0, 10, -1}, {6, 0, 10, -1}, {7, 0, 10, 0}, {8, 1, 10, 1},  {9, 2, 10, 2},
+    };
+    for (const Case& c : cases) {
+        int first = -1, end = -1;
+        CoverFlowSlotWindow(c.centre, first, end);
+        EXPECT_EQ(first, c.first) << "centre " << c.centre;
+        EXPECT_EQ(end, c.end) << "centre " << c.centre;
+        for (int slot = first; slot < end; ++slot)
+            EXPECT_EQ(PlaceCoverFlowSlot(slot, c.centre).alpha, slot == c.strong ? 0.5f : 0.1f)
+                << "centre " << c.centre << ", slot " << slot;
+    }
+}
+
+TEST(CoverFlowLayout, CoversStandPackedAndTurnedTowardTheCentre) {
+    struct Case {
+        int offset; // slot - centre
+        GLfixed x, z;
+        float turn;
+    };
+    const Case cases[] = {
+        {0, 0, 98304, 0},
+        {1, 94029, 0, -50.488258f},
+        {-1, -94029, 0, 50.488258f},
+        {2, 122523, 0, -50.488258f},
+        {-4, -179511, 0, 50.488258f},
+        {7, 264993, 0, -50.488258f},
+        {-7, -264993, 0, 50.488258f},
+    };
+    for (const Case& c : cases) {
+        int centre = c.offset < 0 ? 9 : 0;
+        CoverFlowPlacement place = PlaceCoverFlowSlot(centre + c.offset, centre);
+        EXPECT_EQ(place.x, c.x) << "offset " << c.offset;
+        EXPECT_EQ(place.z, c.z) << "offset " << c.offset;
+        EXPECT_FLOAT_EQ(place.turn, c.turn) << "offset " << c.offset;
+    }
+}
+
+// ---- the program, off screen --------------------------------------------------------------
+
+// The centre cover of the flow: 1.5 in front of the others, seen from (0, 0.1, 7.35) through
+// the frustum SetPerspective(45, 4/3, 1, 300) makes: right 36193 and top 27145 at near 65536.
+void CentreCoverToScreen(double x, double y, double& px, double& py) {
+    const double depth = 7.35 - 1.5, right = 36193 / 65536.0, top = 27145 / 65536.0;
+    px = 320 + 320 * (x / depth / right);
+    py = 240 + 240 * ((y + 0.1) / depth / top);
+}
+
+const std::uint8_t* CentreCoverPixel(const test::Image& image, double x, double y) {
+    double px, py;
+    CentreCoverToScreen(x, y, px, py);
+    return image.AtGl(static_cast<int>(px), static_cast<int>(py));
+}
+
+std::string CaptureName(const std::string& run, int frame) {
+    char name[48];
+    std::snprintf(name, sizeof name, "%s-%04d.png", run.c_str(), frame);
+    return name;
+}
+
+TEST(CoverFlowDemo, CentresWalkTwoBatchesOfTheNextTracks) {
+    // Every step draws ten frames with one centre: 9 steps of the first batch (centres 5 to 9
+    // and 0 to 3), then 10 of the second (5 to 9, 0 to 4), each batch starting again at 5.
+    struct Case {
+        const char* name;
+        int tracks;
+        std::vector<std::vector<int>> runs; // per run, the centre cover's track at every step
+    };
+    const Case cases[] = {
+        // Slots 0,1,2,0,1,2,0,1,2,0, then the index goes on from 1.
+        {"3 tracks", 3, {{2, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 1, 1, 2, 0, 1, 2}}},
+        // Tracks 0-9, then 10-14 and 0-4; the next run starts at 5.
+        {"15 tracks, two runs",
+         15,
+         {{5, 6, 7, 8, 9, 0, 1, 2, 3, 0, 1, 2, 3, 4, 10, 11, 12, 13, 14},
+          {10, 11, 12, 13, 14, 5, 6, 7, 8, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir card, capture;
+        covers::WriteColourTracks(card.path(), c.tracks);
+        std::string frames;
+        for (int step = 0; step < 19; ++step)
+            frames += std::to_string(step * 10 + 5) + ",";
+        frames += "189,190";
+        std::vector<std::string> args = {"--headless",       "--no-sleep",
+                                         "--storage-card",   card.path().string(),
+                                         "--capture",        capture.path().string(),
+                                         "--capture-frames", frames};
+        for (std::size_t run = 0; run < c.runs.size(); ++run)
+            args.insert(args.end(), {"--demo", "30"});
+        test::RunResult result = test::RunQuillory(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+
+        for (std::size_t run = 0; run < c.runs.size(); ++run) {
+            std::string name = run == 0 ? "demo30" : "demo30." + std::to_string(run + 1);
+            for (int step = 0; step < 19; ++step) {
+                test::Image image =
+                    test::ReadPng(capture.path() / CaptureName(name, step * 10 + 5));
+                ASSERT_FALSE(image.empty());
+                const std::uint8_t* p = CentreCoverPixel(image, 0, 0);
+                EXPECT_EQ(covers::NearestTrack(p[0], p[1], p[2]), c.runs[run][step])
+                    << name << ", step " << step;
+            }
+            // 190 frames: 0 to 189.
+            EXPECT_TRUE(std::filesystem::exists(capture.path() / CaptureName(name, 189)));
+            EXPECT_FALSE(std::filesystem::exists(capture.path() / CaptureName(name, 190)));
+        }
+    }
+}
+
+TEST(CoverFlowDemo, CoversShowMirroredLeftToRight) {
+    test::TempDir card, capture;
+    std::filesystem::create_directories(covers::MusicFolder(card.path()));
+    test::WriteFile(covers::MusicFolder(card.path()) / "quadrants.mp3",
+                    covers::TrackWithCover(test::EncodePng(test::Quadrants(64, 64))));
+    test::RunResult result = test::RunQuillory(
+        {"--headless", "--no-sleep", "--storage-card", card.path().string(), "--capture",
+         capture.path().string(), "--capture-frames", "0", "--demo", "30"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    test::Image image = test::ReadPng(capture.path() / CaptureName("demo30", 0));
+    ASSERT_FALSE(image.empty());
+    // Red top left, green top right, blue bottom left, white bottom right in the picture; on
+    // the cover the picture's left column lies at x = 1.
+    struct Quadrant {
+        double x, y;
+        int r, g, b;
+    };
+    for (Quadrant q : {Quadrant{0.5, 0.5, 255, 0, 0}, Quadrant{-0.5, 0.5, 0, 255, 0},
+                       Quadrant{0.5, -0.5, 0, 0, 255}, Quadrant{-0.5, -0.5, 255, 255, 255}}) {
+        const std::uint8_t* p = CentreCoverPixel(image, q.x, q.y);
+        EXPECT_EQ(covers::NearestTrack(p[0], p[1], p[2]), covers::NearestTrack(q.r, q.g, q.b))
+            << "at " << q.x << ", " << q.y;
+    }
+}
+
+} // namespace
