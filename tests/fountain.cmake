@@ -12,3 +12,7 @@ target_compile_definitions(quillory_fountain_tests PRIVATE
     QUILLORY_BUILD_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(quillory_fountain_tests quillory)
 gtest_discover_tests(quillory_fountain_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+# The test replaces operator new and delete with malloc and free to count allocations; the
+# compiler cannot see that the two sides match.
+set_source_files_properties(fountain/test_fountain.cpp PROPERTIES
+    COMPILE_OPTIONS -Wno-mismatched-new-delete)

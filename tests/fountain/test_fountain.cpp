@@ -56,6 +56,9 @@ void __wrap_glVertexPointer(GLint size, GLenum type, GLsizei stride, const void*
 }
 
 void __wrap_glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    // The record is the test's own allocation, not the demo's.
+    bool watching = g_watchAllocations;
+    g_watchAllocations = false;
     FrameRecord& frame = g_frames.back();
     frame.drawCounts.push_back(count);
     frame.particleYs.clear();
@@ -66,11 +69,15 @@ void __wrap_glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* 
         frame.particleXs.push_back(xyz[0]);
         frame.particleYs.push_back(xyz[1]);
     }
+    g_watchAllocations = watching;
     __real_glDrawElements(mode, count, type, indices);
 }
 
 EGLBoolean __wrap_eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
+    bool watching = g_watchAllocations;
+    g_watchAllocations = false;
     g_frames.emplace_back();
+    g_watchAllocations = watching;
     // Frames from 300 on: every slot is in use and every GL state has been seen before.
     if (g_frames.size() == 301) {
         g_allocations = 0;
