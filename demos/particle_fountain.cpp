@@ -55,7 +55,7 @@ const GLbyte kQuadTexCoords[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
 const GLushort kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
 // clang-format on
 
-const FixedVector3 kEye = {0, 2949120, 7864320};  // (0, 45, 120)
+const FixedVector3 kEye = {0, 2949120, 7864320};   // (0, 45, 120)
 const FixedVector3 kCentre = {0, 1310720, -65536}; // (0, 20, -1)
 const FixedVector3 kUp = {0, 65536, 0};
 
@@ -85,7 +85,9 @@ GLfixed Sub(GLfixed a, GLfixed b) {
     return static_cast<GLfixed>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
-GLfixed Clamp(GLfixed v) { return v < 0 ? 0 : v > kMaxColour ? kMaxColour : v; }
+GLfixed Clamp(GLfixed v) {
+    return v < 0 ? 0 : v > kMaxColour ? kMaxColour : v;
+}
 
 // A random GLfixed in [-1.0, 1.0], in single precision as the run-time library's rand allows.
 GLfixed RandomUnit() {
@@ -93,7 +95,9 @@ GLfixed RandomUnit() {
     return static_cast<GLfixed>((unit * 2.0f - 1.0f) * 65536.0f);
 }
 
-GLubyte IntegerPart(GLfixed v) { return static_cast<GLubyte>((v >> 16) & 0xFF); }
+GLubyte IntegerPart(GLfixed v) {
+    return static_cast<GLubyte>((v >> 16) & 0xFF);
+}
 
 } // namespace
 
@@ -288,15 +292,15 @@ void OnDemo32(HWND window) {
         for (int i = 0; i < s.used; ++i) {
             const FountainParticle& p = s.particles[i];
             GLfixed h = p.size;
-            GLfixed cx = Add(Add(Add(FixedMul(p.x, turn[0]), FixedMul(p.y, turn[4])),
-                                 FixedMul(p.z, turn[8])),
-                             turn[12]);
-            GLfixed cy = Add(Add(Add(FixedMul(p.x, turn[1]), FixedMul(p.y, turn[5])),
-                                 FixedMul(p.z, turn[9])),
-                             turn[13]);
-            GLfixed cz = Add(Add(Add(FixedMul(p.x, turn[2]), FixedMul(p.y, turn[6])),
-                                 FixedMul(p.z, turn[10])),
-                             turn[14]);
+            GLfixed cx = Add(
+                Add(Add(FixedMul(p.x, turn[0]), FixedMul(p.y, turn[4])), FixedMul(p.z, turn[8])),
+                turn[12]);
+            GLfixed cy = Add(
+                Add(Add(FixedMul(p.x, turn[1]), FixedMul(p.y, turn[5])), FixedMul(p.z, turn[9])),
+                turn[13]);
+            GLfixed cz = Add(
+                Add(Add(FixedMul(p.x, turn[2]), FixedMul(p.y, turn[6])), FixedMul(p.z, turn[10])),
+                turn[14]);
             QuadVertex* q = &s.quads[i * 4];
             q[0].x = Sub(cx, h), q[0].y = Sub(cy, h), q[0].z = cz;
             q[1].x = Add(cx, h), q[1].y = Sub(cy, h), q[1].z = cz;

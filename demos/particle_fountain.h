@@ -9,14 +9,14 @@
 
 struct FountainParticle {
     GLfixed x, y, z;
-    GLfixed vx, vy, vz;    // units per unit of simulated time
-    GLfixed r, g, b;       // current colour, 0 to 255.0 a channel
-    GLfixed age, life;     // simulated time lived, and the lifetime
-    float mass;            // always 100.0
-    GLfixed size;          // half the edge of the particle's square
-    GLfixed r0, g0, b0;    // colour at birth
-    GLfixed r1, g1, b1;    // at mid-life
-    GLfixed r2, g2, b2;    // at the end of life
+    GLfixed vx, vy, vz; // units per unit of simulated time
+    GLfixed r, g, b;    // current colour, 0 to 255.0 a channel
+    GLfixed age, life;  // simulated time lived, and the lifetime
+    float mass;         // always 100.0
+    GLfixed size;       // half the edge of the particle's square
+    GLfixed r0, g0, b0; // colour at birth
+    GLfixed r1, g1, b1; // at mid-life
+    GLfixed r2, g2, b2; // at the end of life
 };
 
 void OnDemo32(HWND window);

@@ -19,8 +19,8 @@
 namespace {
 
 struct FrameRecord {
-    std::vector<int> drawCounts;      // index counts of the frame's glDrawElements calls
-    std::vector<GLfixed> particleYs;  // y of every particle vertex in the frame's last draw
+    std::vector<int> drawCounts;     // index counts of the frame's glDrawElements calls
+    std::vector<GLfixed> particleYs; // y of every particle vertex in the frame's last draw
     std::vector<GLfixed> particleXs;
 };
 
@@ -41,8 +41,12 @@ void* operator new(std::size_t size) {
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 extern "C" {
 void __real_glDrawElements(GLenum, GLsizei, GLenum, const void*);
