@@ -288,16 +288,19 @@ inline void DrawCover(Canvas& canvas, const CoverStyle& st) {
         text.height = st.markHeight * s;
         text.halfWidth = std::max(1.5f, 0.055f * s * st.markHeight / 0.55f);
         text.slant = st.slant;
-        // Long marks shrink to fit the width.
-        float fit = (w * 0.8f) / std::max(1.0f, TextWidth(st.mark, text));
+        float haloWeight = std::max(1.5f, 0.025f * s);
+        // Long marks shrink so that the outlined mark keeps a margin on both sides.
+        float fit = (w * 0.88f) /
+                    std::max(1.0f, TextWidth(st.mark, text) + 2 * (text.halfWidth + haloWeight));
         if (fit < 1) {
             text.height *= fit;
             text.halfWidth *= fit;
         }
+        text.gap = GlyphGap(text);
         float cx = w / 2 + st.markCentre.x * s, cy = h / 2 + st.markCentre.y * s;
         float shadow = 0.02f * s;
         TextStyle halo = text;
-        halo.halfWidth = text.halfWidth + std::max(1.5f, 0.025f * s);
+        halo.halfWidth = text.halfWidth + haloWeight;
         DrawText(canvas, st.mark, cx + shadow, cy + shadow, halo, Hex(0x000000), 0.35f);
         DrawText(canvas, st.mark, cx, cy, halo, st.outline);
         DrawText(canvas, st.mark, cx, cy, text, st.ink);

@@ -33,7 +33,7 @@ gen::CoverStyle BuiltinStyle(int index) {
         {Pattern::Clouds, 0x2D6A4F, 0x95D5B2, 0xD8F3DC, 0x081C15, 0xFFFFFF, Ornament::Sparkles},
         {Pattern::Mosaic, 0xEF476F, 0x06D6A0, 0xFFD166, 0xFFFFFF, 0x073B4C, Ornament::None},
         {Pattern::Tartan, 0x264653, 0xE9C46A, 0xE76F51, 0xFFFFFF, 0x264653, Ornament::None},
-        {Pattern::Gradient, 0x3A0CA3, 0x10002B, 0xF72585, 0xFFFFFF, 0xF72585, Ornament::Star},
+        {Pattern::Gradient, 0x3A0CA3, 0x10002B, 0xF72585, 0xFFFFFF, 0xF72585, Ornament::Ring},
     };
     static const char* const marks[COUNT] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
     const Scheme& s = schemes[index];

@@ -129,21 +129,23 @@ struct TextStyle {
     float height = 0;    // cap height in pixels
     float halfWidth = 0; // half the stroke weight in pixels
     float slant = 0;     // horizontal shift of the top relative to the baseline, in glyph widths
+    float gap = -1;      // space between glyphs in pixels; negative: from height and weight
 };
 
+inline float GlyphGap(const TextStyle& style) {
+    return style.gap >= 0 ? style.gap : style.height / 2 * 0.3f + style.halfWidth * 2;
+}
+
 inline float TextWidth(std::string_view text, const TextStyle& style) {
-    float glyph = style.height / 2;
-    float gap = glyph * 0.3f + style.halfWidth * 2;
-    return text.empty() ? 0
-                        : static_cast<float>(text.size()) * glyph +
-                              static_cast<float>(text.size() - 1) * gap;
+    auto n = static_cast<float>(text.size());
+    return text.empty() ? 0 : n * style.height / 2 + (n - 1) * GlyphGap(style);
 }
 
 // Draws `text` centred on (cx, cy).
 inline void DrawText(Canvas& canvas, std::string_view text, float cx, float cy,
                      const TextStyle& style, Rgb colour, float alpha = 1.0f) {
     float glyph = style.height / 2;
-    float gap = glyph * 0.3f + style.halfWidth * 2;
+    float gap = GlyphGap(style);
     float x = cx - TextWidth(text, style) / 2;
     float top = cy - style.height / 2;
     for (char c : text) {
