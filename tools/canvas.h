@@ -44,7 +44,7 @@ inline float SmoothStep(float edge0, float edge1, float x) {
 }
 
 inline std::uint8_t ToByte(float v) {
-    return static_cast<std::uint8_t>(std::lround(Clamp01(v) * 255.0f));
+    return static_cast<std::uint8_t>(Clamp01(v) * 255.0f + 0.5f);
 }
 
 // Faster than std::hypot, and the range of picture coordinates needs none of its care.
