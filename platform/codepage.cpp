@@ -19,8 +19,16 @@ struct Converter {
     iconv_t handle;
 };
 
+struct ConverterCache {
+    std::vector<Converter> open;
+    ~ConverterCache() {
+        for (const Converter& c : open)
+            iconv_close(c.handle);
+    }
+};
+
 std::mutex g_convertersLock;
-std::vector<Converter> g_converters;
+ConverterCache g_converters;
 int g_ansiCodePage = 949;
 
 std::string IconvName(UINT codePage) {
@@ -53,7 +61,7 @@ std::string IconvName(UINT codePage) {
 
 // Caller holds g_convertersLock. Null when iconv does not know the code page.
 iconv_t FindConverter(UINT codePage, bool toWide) {
-    for (const Converter& c : g_converters)
+    for (const Converter& c : g_converters.open)
         if (c.codePage == codePage && c.toWide == toWide)
             return c.handle;
     std::string name = IconvName(codePage);
@@ -63,7 +71,7 @@ iconv_t FindConverter(UINT codePage, bool toWide) {
         toWide ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-16LE");
     if (handle == reinterpret_cast<iconv_t>(-1))
         return nullptr;
-    g_converters.push_back({codePage, toWide, handle});
+    g_converters.open.push_back({codePage, toWide, handle});
     return handle;
 }
 
