@@ -424,6 +424,8 @@ TEST_F(TrackTagTest, EachReadStartsAfresh) {
 
     EXPECT_EQ(ReadTrackTag(DevicePathFromHost(dir_.path()).c_str()), -1);
     EXPECT_EQ(ReadTrackTag(nullptr), -1);
+    std::u16string tooLong = u"\\SD Card\\" + std::u16string(5000, u'x') + u".mp3";
+    EXPECT_EQ(ReadTrackTag(tooLong.c_str()), -1);
 }
 
 TEST_F(TrackTagTest, PathsBeyondTheAnsiCodePage) {
