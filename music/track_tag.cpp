@@ -267,7 +267,7 @@ void DecodeNarrowText(const BYTE* source, WCHAR* destination, int count) {
 
 void DecodeTagText(const BYTE* source, WCHAR* destination, int count, int encoding) {
     switch (encoding) {
-    case 1: // UTF-16 after a byte-order mark
+    case 1: // UTF-16 in the byte order its mark gives
         if (count <= 2) {
             destination[0] = 0;
             return;
