@@ -32,9 +32,15 @@ struct FolderId {
 
 struct Search {
     std::unique_ptr<DIR, DirCloser> dir;
+    fs::path folder;
     std::u16string pattern;
-    // The enumerated folder and every folder above it, as the host resolves them.
+    // For "*.ext" with an ASCII extension: ".ext" in lower case, to pass over most names
+    // before they are converted.
+    std::string asciiTail;
+    // The enumerated folder and every folder above it, as the host resolves them; gathered
+    // when the first folder entry needs them.
     std::vector<FolderId> onPath;
+    bool onPathKnown = false;
 };
 
 bool SameNoCase(WCHAR a, WCHAR b) {
@@ -67,6 +73,32 @@ bool MatchesPattern(std::u16string_view name, std::u16string_view pattern) {
     return p == pattern.size();
 }
 
+std::string AsciiTail(std::u16string_view pattern) {
+    std::string tail;
+    if (pattern.size() < 2 || pattern[0] != u'*')
+        return tail;
+    for (WCHAR c : pattern.substr(1)) {
+        if (c == u'*' || c == u'?' || c >= 0x80)
+            return {};
+        tail += static_cast<char>(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    }
+    return tail;
+}
+
+// Case folding maps ASCII only to ASCII and other characters never to ASCII, so an ASCII tail
+// matches the wide name exactly when it matches the name's last bytes.
+bool EndsWithAsciiNoCase(std::string_view name, std::string_view tail) {
+    if (name.size() < tail.size())
+        return false;
+    name.remove_prefix(name.size() - tail.size());
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        char c = name[i];
+        if ((c >= 'A' && c <= 'Z' ? c + 32 : c) != tail[i])
+            return false;
+    }
+    return true;
+}
+
 std::vector<FolderId> FoldersOnPath(const fs::path& folder) {
     std::vector<FolderId> ids;
     std::error_code error;
@@ -84,7 +116,7 @@ std::vector<FolderId> FoldersOnPath(const fs::path& folder) {
 }
 
 // The attributes to report for an entry, or false when it is not to be reported.
-bool Classify(const Search& search, const dirent& entry, DWORD* attributes) {
+bool Classify(Search& search, const dirent& entry, DWORD* attributes) {
     if (entry.d_type == DT_REG) {
         *attributes = FILE_ATTRIBUTE_NORMAL;
         return true;
@@ -100,6 +132,10 @@ bool Classify(const Search& search, const dirent& entry, DWORD* attributes) {
     }
     if (!S_ISDIR(info.st_mode))
         return false;
+    if (!search.onPathKnown) {
+        search.onPath = FoldersOnPath(search.folder);
+        search.onPathKnown = true;
+    }
     for (const FolderId& id : search.onPath)
         if (id.device == info.st_dev && id.inode == info.st_ino)
             return false;
@@ -111,6 +147,8 @@ bool NextMatch(Search& search, WIN32_FIND_DATAW* data) {
     while (const dirent* entry = readdir(search.dir.get())) {
         std::string_view name(entry->d_name);
         if (name == "." || name == "..")
+            continue;
+        if (!search.asciiTail.empty() && !EndsWithAsciiNoCase(name, search.asciiTail))
             continue;
         std::u16string wide = Utf8ToWide(name);
         if (!MatchesPattern(wide, search.pattern))
@@ -148,8 +186,9 @@ HANDLE FindFirstFileW(const WCHAR* pattern, WIN32_FIND_DATAW* data) {
     }
     auto search = std::make_unique<Search>();
     search->dir.reset(dir);
+    search->folder = std::move(host);
     search->pattern = text.substr(slash + 1);
-    search->onPath = FoldersOnPath(host);
+    search->asciiTail = AsciiTail(search->pattern);
     if (!NextMatch(*search, data)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
