@@ -50,7 +50,7 @@ std::vector<std::string> Names(const std::map<std::string, DWORD>& found) {
 TEST(FindFiles, PatternsMatchWithoutRegardToCase) {
     test::TempDir dir;
     for (const char* name : {"song.mp3", "LOUD.MP3", "mixed.Mp3", "mp3", "x.mp3x", "a.mp3.bak",
-                             "Ärger.txt", "ärger2.txt"})
+                             "Ärger.txt", "ärger2.txt", "lied.ÄX"})
         Touch(dir.path() / name);
     fs::create_directory(dir.path() / "folder.mp3");
 
@@ -61,12 +61,14 @@ TEST(FindFiles, PatternsMatchWithoutRegardToCase) {
     const Case cases[] = {
         {u"*",
          {"song.mp3", "LOUD.MP3", "mixed.Mp3", "mp3", "x.mp3x", "a.mp3.bak", "Ärger.txt",
-          "ärger2.txt", "folder.mp3"}},
+          "ärger2.txt", "lied.ÄX", "folder.mp3"}},
         {u"*.mp3", {"song.mp3", "LOUD.MP3", "mixed.Mp3", "folder.mp3"}},
         {u"*.MP3", {"song.mp3", "LOUD.MP3", "mixed.Mp3", "folder.mp3"}},
         {u"?ong.mp3", {"song.mp3"}},
         {u"*.mp3*", {"song.mp3", "LOUD.MP3", "mixed.Mp3", "x.mp3x", "a.mp3.bak", "folder.mp3"}},
         {u"ä*", {"Ärger.txt", "ärger2.txt"}},
+        {u"*.TXT", {"Ärger.txt", "ärger2.txt"}},
+        {u"*.äx", {"lied.ÄX"}},
         {u"SONG.MP3", {"song.mp3"}},
         {u"*.ogg", {}},
         {u"", {}},
