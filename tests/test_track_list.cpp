@@ -300,6 +300,8 @@ TEST(ScanCommand, RefusesWhatIsNotAFolder) {
     while (deep.string().size() < MAX_PATH)
         deep /= "d";
     fs::create_directories(deep);
+    fs::create_directories(dir.path() / "back\\slash");
+    fs::create_directories(dir.path() / "bad\xff");
     struct Case {
         std::string path;
         std::string message;
@@ -309,6 +311,8 @@ TEST(ScanCommand, RefusesWhatIsNotAFolder) {
         {(dir.path() / "song.mp3").string(), "not a folder"},
         {"", "no such folder"},
         {deep.string(), "path too long"},
+        {(dir.path() / "back\\slash").string(), "cannot be given as a device path"},
+        {(dir.path() / "bad\xff").string(), "cannot be given as a device path"},
     };
     for (const Case& c : cases) {
         ::testing::internal::CaptureStdout();
