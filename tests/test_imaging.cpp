@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -560,8 +561,8 @@ TEST_F(Imaging, DamagedPicturesFailCleanly) {
             EXPECT_EQ(image, nullptr);
         }
         // A heap copy of exactly the file's size, so any read past the end is caught.
-        std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[bytes.size() + 1]);
-        std::memcpy(exact.get(), bytes.data(), bytes.size());
+        std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[bytes.size()]);
+        std::copy(bytes.begin(), bytes.end(), exact.get());
         if (SUCCEEDED(factory->CreateImageFromBuffer(exact.get(), static_cast<UINT>(bytes.size()),
                                                      BufferDisposalFlagNone, &image))) {
             EXPECT_TRUE(FAILED(factory->CreateBitmapFromImage(image, 32, 32, PixelFormat16bppRGB565,

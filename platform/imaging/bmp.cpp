@@ -79,7 +79,7 @@ bool ParseBmp(Bytes bytes, BmpLayout& layout, std::string& why) {
     layout.topDown = height < 0;
     layout.height = height < 0 ? -height : height;
     if (layout.width <= 0 || layout.height == 0)
-        return Fail(why, "BMP has no pixels");
+        return Fail(why, "BMP width or height is zero or negative");
     if (!CheckPictureSize(static_cast<std::uint64_t>(layout.width),
                           static_cast<std::uint64_t>(layout.height), why))
         return false;
