@@ -1,6 +1,7 @@
 #include "launcher/demo_index.h"
 
 #include "demos/demo.h"
+#include "demos/particle_fountain.h"
 #include "music/cover_carousel.h"
 #include "music/cover_flow.h"
 
@@ -36,7 +37,7 @@ const DemoEntry g_demoIndex[kDemoCount] = {
     {29, OnDemo29, "carousel of the music folder's covers"},
     {30, OnDemo30, "cover flow of the music folder's covers"},
     {31, nullptr, "text stars"},
-    {32, nullptr, "particle fountain over a turning floor"},
+    {32, OnDemo32, "particle fountain over a turning floor"},
     {33, nullptr, "spark fountain"},
 };
 

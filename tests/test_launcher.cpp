@@ -41,7 +41,7 @@ TEST(DialogTemplate, HasThirtyThreeButtonsInFiveColumnsAndASixth) {
             EXPECT_EQ(b.y, 12 + 20 * row);
             EXPECT_EQ(b.cx, 52);
             EXPECT_EQ(b.cy, 20);
-            char caption[8];
+            char caption[16];
             std::snprintf(caption, sizeof caption, "Demo%02d", k + 1);
             EXPECT_EQ(WideToUtf8(b.caption), caption);
             EXPECT_EQ(b.style, b.id == 1031 ? 0x50010000u : 0x58010000u);
