@@ -11,6 +11,8 @@ target_compile_definitions(quillory_fountain_tests PRIVATE
     QUILLORY_BINARY="$<TARGET_FILE:quillory>"
     QUILLORY_BUILD_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(quillory_fountain_tests quillory)
+set_target_properties(quillory_fountain_tests PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 gtest_discover_tests(quillory_fountain_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 # The test replaces operator new and delete with malloc and free to count allocations; the
 # compiler cannot see that the two sides match.

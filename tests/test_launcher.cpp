@@ -102,6 +102,10 @@ TEST(CommandLine, RefusesWrongOptionsWithOneLineAndStatusTwo) {
         {{"--screen", "0x480"}, "--screen needs"},
         {{"--capture-frames", "1,2"}, "goes with --capture"},
         {{"--capture", "/tmp", "--capture-frames", "1,,2"}, "--capture-frames needs"},
+        {{"--tag"}, "--tag needs"},
+        {{"--scan"}, "--scan needs"},
+        {{"--codepage", "-3"}, "--codepage needs"},
+        {{"--codepage", "99999"}, "code page 99999 is not known"},
     };
     for (const auto& c : cases) {
         auto result = test::RunQuillory(c.args);

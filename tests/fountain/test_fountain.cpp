@@ -33,7 +33,11 @@ long g_allocationsInLateFrames = 0;
 
 } // namespace
 
-// Counts every allocation the process makes through operator new.
+// Counts every allocation the process makes through operator new. Under AddressSanitizer the
+// sanitizer owns operator new (the GL driver's allocations meet its delete), so the count is
+// taken in ordinary builds only.
+#if !defined(__SANITIZE_ADDRESS__)
+#define QUILLORY_COUNT_ALLOCATIONS 1
 void* operator new(std::size_t size) {
     if (g_watchAllocations)
         ++g_allocations;
@@ -47,6 +51,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#endif
 
 extern "C" {
 void __real_glDrawElements(GLenum, GLsizei, GLenum, const void*);
@@ -137,7 +142,9 @@ TEST(Fountain, FramesFillTheSlotsFreezeTheClockAndAllocateNothing) {
                                    g_frames[251].particleYs.begin() + 65 * 4),
               g_frames[249].particleYs);
 
+#if defined(QUILLORY_COUNT_ALLOCATIONS)
     EXPECT_EQ(g_allocationsInLateFrames, 0);
+#endif
 }
 
 TEST(Fountain, ParticlesAreBornWithinTheirRangesAndFadeToBlack) {
