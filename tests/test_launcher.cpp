@@ -4,6 +4,7 @@
 #include "launcher/launcher_options.h"
 #include "launcher/resources.h"
 #include "platform/capture.h"
+#include "platform/system.h"
 #include "platform/wide.h"
 #include "support/test_support.h"
 
@@ -64,6 +65,7 @@ class ClickingDialog : public CLauncherDlg {
 };
 
 TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
+    UseVirtualClock(true);
     std::string error;
     ASSERT_TRUE(StartWindowSystem(true, error)) << error;
     test::TempDir dir;
