@@ -100,6 +100,7 @@ bool Open(std::string& error) {
     g_x11.colours.disabledFace = Colour(0xF4, 0xF4, 0xF4, white);
     g_x11.colours.disabledBorder = Colour(0xC4, 0xC4, 0xC4, black);
     g_x11.colours.disabledText = Colour(0xA0, 0xA0, 0xA0, black);
+    g_x11.colours.boxFace = white;
     return true;
 }
 

@@ -24,7 +24,8 @@ struct X11Window {
 };
 
 struct X11Colours {
-    unsigned long background, face, border, text, disabledFace, disabledBorder, disabledText;
+    unsigned long background, face, border, text, disabledFace, disabledBorder, disabledText,
+        boxFace;
 };
 
 struct X11State {

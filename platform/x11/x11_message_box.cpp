@@ -65,13 +65,15 @@ void RunMessageBox(HWND owner, const std::u16string& caption, const std::u16stri
     int x = owner->x + std::max(0, (owner->width - layout.width) / 2);
     int y = owner->y + std::max(0, (owner->height - layout.height) / 2);
 
+    // Light face and a dark edge, so the box stands out even where no window manager frames it.
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = g_x11.colours.background;
+    attributes.background_pixel = g_x11.colours.boxFace;
+    attributes.border_pixel = g_x11.colours.border;
     attributes.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask;
-    Window box = XCreateWindow(display, DefaultRootWindow(display), x, y,
-                               static_cast<unsigned>(layout.width),
-                               static_cast<unsigned>(layout.height), 0, CopyFromParent, InputOutput,
-                               CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    Window box = XCreateWindow(
+        display, DefaultRootWindow(display), x, y, static_cast<unsigned>(layout.width),
+        static_cast<unsigned>(layout.height), 1, CopyFromParent, InputOutput, CopyFromParent,
+        CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
     SetWindowTitle(box, caption);
     XSetTransientForHint(display, box, NativeOf(owner)->window);
     XSetWMProtocols(display, box, &g_x11.wmDeleteWindow, 1);
