@@ -107,11 +107,10 @@ bool Open(std::string& error) {
 void Close() {
     if (!g_x11.display)
         return;
-    if (!g_x11.lost) {
-        if (g_x11.font)
-            XFreeFont(g_x11.display, g_x11.font);
-        XFreeGC(g_x11.display, g_x11.gc);
-    }
+    // Safe after a lost connection too: Xlib then frees its own memory and sends nothing.
+    if (g_x11.font)
+        XFreeFont(g_x11.display, g_x11.font);
+    XFreeGC(g_x11.display, g_x11.gc);
     XCloseDisplay(g_x11.display);
     g_x11 = X11State{};
 }
