@@ -279,6 +279,17 @@ constexpr int kDemo03X = 51, kDemo03Y = 100;
 constexpr int kDemo32X = 441, kDemo32Y = 68;
 constexpr int kEmptyX = 600, kEmptyY = 400;
 
+// The launcher dialog's window record as the framework fills it, at this size.
+HWND__ LauncherRecord(int width, int height) {
+    HWND__ window;
+    window.dialog = &g_launcherDialog;
+    window.caption = u"Quillory";
+    window.width = width;
+    window.height = height;
+    window.visible = true;
+    return window;
+}
+
 } // namespace
 
 // ---- the dialog's input, without a display ------------------------------------------------
@@ -504,33 +515,21 @@ TEST_F(X11Test, ModalLoopTranslatesInput) {
     std::string error;
     ASSERT_TRUE(StartWindowSystem(false, error)) << error;
     ASSERT_STREQ(WindowSystemName(), "x11");
-    HWND__ window;
-    window.dialog = &g_launcherDialog;
-    window.caption = u"Quillory";
-    window.width = 640;
-    window.height = 480;
-    window.visible = true;
+    HWND__ window = LauncherRecord(640, 480);
     ASSERT_TRUE(CurrentBackend().createWindow(&window));
 
-    auto at = [](int x, int y) {
-        return std::vector<std::string>{std::to_string(x), std::to_string(y)};
-    };
     std::vector<std::string> script = {"xdotool",       "search", "--sync",
                                        "--onlyvisible", "--name", "^Quillory$"};
-    auto move = [&](int x, int y) {
-        script.insert(script.end(), {"mousemove", "--window", "%1"});
-        auto point = at(x, y);
-        script.insert(script.end(), point.begin(), point.end());
+    auto clickAt = [&](int x, int y, const char* button) {
+        script.insert(script.end(), {"mousemove", "--window", "%1", std::to_string(x),
+                                     std::to_string(y), "click", button});
     };
-    move(kEmptyX, kEmptyY);
-    script.insert(script.end(), {"click", "3"}); // not the left button: ignored
-    move(kDemo01X, kDemo01Y);
-    script.insert(script.end(), {"click", "1"}); // disabled button: ignored
-    script.insert(script.end(), {"key", "Print", "key", "Left"});
-    move(kDemo32X, kDemo32Y);
-    script.insert(script.end(), {"click", "1"});
-    move(kEmptyX, kEmptyY);
-    script.insert(script.end(), {"click", "1", "windowclose"});
+    clickAt(kEmptyX, kEmptyY, "3");                               // not the left button: ignored
+    clickAt(kDemo01X, kDemo01Y, "1");                             // disabled button: ignored
+    script.insert(script.end(), {"key", "Print", "key", "Left"}); // Print has no virtual key
+    clickAt(kDemo32X, kDemo32Y, "1");
+    clickAt(kEmptyX, kEmptyY, "1");
+    script.push_back("windowclose");
     test::TempDir folder;
     Process input(script, folder.path());
 
@@ -578,12 +577,7 @@ TEST_F(X11Test, EachSurfaceGetsAWindowOfItsOwn) {
     RequireTools({"xwininfo"});
     std::string error;
     ASSERT_TRUE(StartWindowSystem(false, error)) << error;
-    HWND__ window;
-    window.dialog = &g_launcherDialog;
-    window.caption = u"Quillory";
-    window.width = 320;
-    window.height = 200;
-    window.visible = true;
+    HWND__ window = LauncherRecord(320, 200);
     ASSERT_TRUE(CurrentBackend().createWindow(&window));
 
     // A null window goes to EGL, which refuses it.
@@ -614,12 +608,7 @@ TEST_F(X11Test, MessageBoxWaitsForKeyOrClick) {
     // No window yet: standard error only, no box to wait for.
     EXPECT_EQ(MessageBoxW(nullptr, u"Can't Find Bitmap", u"Error", 0), IDOK);
 
-    HWND__ window;
-    window.dialog = &g_launcherDialog;
-    window.caption = u"Quillory";
-    window.width = 640;
-    window.height = 480;
-    window.visible = true;
+    HWND__ window = LauncherRecord(640, 480);
     ASSERT_TRUE(CurrentBackend().createWindow(&window));
     // Chained after a search, xdotool sends keys to the found window and fails on the release
     // once the box has gone; on its own it presses the key on the server.
