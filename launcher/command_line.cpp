@@ -3,6 +3,9 @@
 #include "launcher/demo_index.h"
 #include "launcher/launcher_options.h"
 #include "launcher/resources.h"
+#include "music/tag_report.h"
+#include "music/track_scan_report.h"
+#include "platform/codepage.h"
 #include "platform/capture.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -93,6 +96,9 @@ int QuilloryMain(int argc, char** argv) {
     int screenWidth = 800, screenHeight = 480;
     CaptureSettings capture;
     bool framesGiven = false;
+    std::vector<std::string> tagFiles;
+    bool tagGiven = false;
+    const char* scanFolder = nullptr;
 
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -137,6 +143,22 @@ int QuilloryMain(int argc, char** argv) {
             if (!text || !*text)
                 return UsageError("--storage-card needs a folder");
             SetStorageCardFolder(text);
+        } else if (arg == "--codepage") {
+            const char* text = value("--codepage");
+            int codePage = 0;
+            if (!text || !ParseInt(text, codePage) || codePage <= 0)
+                return UsageError("--codepage needs a code page number such as 949");
+            if (!SetAnsiCodePage(codePage))
+                return UsageError("code page " + std::string(text) + " is not known here");
+        } else if (arg == "--tag") {
+            // Every argument after --tag that is not an option is a file.
+            tagGiven = true;
+            while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
+                tagFiles.emplace_back(argv[++i]);
+        } else if (arg == "--scan") {
+            scanFolder = value("--scan");
+            if (!scanFolder || !*scanFolder)
+                return UsageError("--scan needs a folder");
         } else if (arg == "--capture") {
             const char* text = value("--capture");
             if (!text || !*text)
@@ -153,6 +175,15 @@ int QuilloryMain(int argc, char** argv) {
     }
     if (framesGiven && capture.folder.empty())
         return UsageError("--capture-frames goes with --capture");
+    if (tagGiven && scanFolder)
+        return UsageError("--tag and --scan do not go together");
+    if (tagGiven) {
+        if (tagFiles.empty())
+            return UsageError("--tag needs at least one file");
+        return RunTagCommand(tagFiles);
+    }
+    if (scanFolder)
+        return RunScanCommand(scanFolder);
 
     for (int number : g_launchOptions.demos) {
         if (!IsDemoAvailable(number)) {

@@ -1,6 +1,7 @@
 #include "launcher/demo_index.h"
 
 #include "demos/demo.h"
+#include "demos/particle_fountain.h"
 
 const DemoEntry g_demoIndex[kDemoCount] = {
     {1, OnDemo01, "three white triangles at three depths in a perspective view"},
@@ -34,7 +35,7 @@ const DemoEntry g_demoIndex[kDemoCount] = {
     {29, nullptr, "carousel of the music folder's covers"},
     {30, nullptr, "cover flow of the music folder's covers"},
     {31, nullptr, "text stars"},
-    {32, nullptr, "particle fountain over a turning floor"},
+    {32, OnDemo32, "particle fountain over a turning floor"},
     {33, nullptr, "spark fountain"},
 };
 

@@ -2,12 +2,16 @@
 
 #include "launcher/launcher_dlg.h"
 #include "launcher/launcher_options.h"
+#include "launcher/resources.h"
 
 LaunchOptions g_launchOptions;
 
 CLauncherApp theApp;
 
-CLauncherApp::CLauncherApp() : CWinApp(nullptr) {}
+CLauncherApp::CLauncherApp() : CWinApp(nullptr) {
+    // The resources travel with the program, as a resource script in the executable would.
+    SetResourceScript(g_resourceScript, g_resourceScriptCount);
+}
 
 BOOL CLauncherApp::InitInstance() {
     SHInitExtraControls();

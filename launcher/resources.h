@@ -23,3 +23,6 @@ struct VersionInfo {
     const char* originalFilename;
 };
 extern const VersionInfo g_versionInfo;
+
+extern const ResourceEntry g_resourceScript[];
+extern const int g_resourceScriptCount;

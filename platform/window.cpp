@@ -78,10 +78,18 @@ void SetScreenSize(int width, int height) {
     g_screenHeight = height;
 }
 
+static const ResourceEntry* g_resources = nullptr;
+static int g_resourceCount = 0;
+
+void SetResourceScript(const ResourceEntry* entries, int count) {
+    g_resources = entries;
+    g_resourceCount = count;
+}
+
 static const ResourceEntry* FindResource(UINT id) {
-    for (int i = 0; i < g_resourceScriptCount; ++i)
-        if (g_resourceScript[i].id == id)
-            return &g_resourceScript[i];
+    for (int i = 0; i < g_resourceCount; ++i)
+        if (g_resources[i].id == id)
+            return &g_resources[i];
     return nullptr;
 }
 

@@ -84,9 +84,8 @@ struct ResourceEntry {
     const IconTemplate* icon;
 };
 
-// The program's resource script: defined by the program, read by the framework.
-extern const ResourceEntry g_resourceScript[];
-extern const int g_resourceScriptCount;
+// The program hands its resource script to the framework before the application starts.
+void SetResourceScript(const ResourceEntry* entries, int count);
 
 // Dialog units to pixels with the dialog font's base units (4 x 8 dialog units per base unit).
 int DialogUnitsToPixelsX(int units);

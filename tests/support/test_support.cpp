@@ -43,12 +43,12 @@ static std::string ReadAll(int fd) {
 }
 
 RunResult RunQuillory(const std::vector<std::string>& args,
-                      const std::vector<std::string>& environment) {
+                      const std::vector<std::string>& environment, const std::string& binary) {
     TempDir scratch;
     auto outFile = scratch.path() / "out";
     auto errFile = scratch.path() / "err";
 
-    std::vector<std::string> argStrings{QUILLORY_BINARY};
+    std::vector<std::string> argStrings{binary};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStrings)

@@ -27,9 +27,11 @@ struct RunResult {
     std::string err; // standard error
 };
 
-// Runs the built program with these arguments and extra environment entries ("NAME=value").
+// Runs the built program (or another copy of it) with these arguments and extra environment
+// entries ("NAME=value").
 RunResult RunQuillory(const std::vector<std::string>& args,
-                      const std::vector<std::string>& environment = {});
+                      const std::vector<std::string>& environment = {},
+                      const std::string& binary = QUILLORY_BINARY);
 
 struct Image {
     int width = 0;

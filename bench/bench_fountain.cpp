@@ -1,0 +1,95 @@
+// Demo32's frame cost with the virtual clock, against an empty frame (clear and present) on the
+// same off-screen surface. Both run on a launcher dialog's window.
+#include "demos/particle_fountain.h"
+#include "launcher/launcher_dlg.h"
+#include "launcher/launcher_options.h"
+#include "platform/system.h"
+#include "render/egl_context.h"
+
+#include <EGL/egl.h>
+#include <GLES/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+static std::vector<std::chrono::steady_clock::time_point> g_swaps;
+static HWND g_window = nullptr;
+
+extern "C" EGLBoolean __real_eglSwapBuffers(EGLDisplay, EGLSurface);
+extern "C" EGLBoolean __wrap_eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
+    EGLBoolean result = __real_eglSwapBuffers(display, surface);
+    g_swaps.push_back(std::chrono::steady_clock::now());
+    return result;
+}
+
+// One whole run of the demo an iteration, timed from its first presented frame to its last:
+// the reported time is per frame, set-up excluded.
+static void BM_FountainFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        g_swaps.clear();
+        g_swaps.reserve(600);
+        // The demo's console line would land in the middle of the report.
+        std::fflush(stdout);
+        int saved = dup(1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        OnDemo32(g_window);
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(null);
+        close(saved);
+        if (g_swaps.size() != 500) {
+            state.SkipWithError("the demo did not present 500 frames");
+            return;
+        }
+        std::chrono::duration<double> span = g_swaps.back() - g_swaps.front();
+        state.SetIterationTime(span.count() / 499.0);
+    }
+}
+BENCHMARK(BM_FountainFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
+
+static void BM_EmptyFrame(benchmark::State& state) {
+    if (!InitEGL(g_window)) {
+        state.SkipWithError("EGL");
+        return;
+    }
+    for (auto _ : state) {
+        glViewport(0, 0, 800, 480);
+        glClearColorx(0, 0, 0, 65536);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        SwapEGL();
+    }
+}
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
+
+namespace {
+class BenchDialog : public CLauncherDlg {
+  public:
+    BOOL OnInitDialog() override {
+        g_launchOptions.interactive = true;
+        CLauncherDlg::OnInitDialog();
+        g_window = GetSafeHwnd();
+        benchmark::RunSpecifiedBenchmarks();
+        OnOK();
+        return TRUE;
+    }
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::string error;
+    if (!StartWindowSystem(true, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    UseVirtualClock(true);
+    BenchDialog dialog;
+    dialog.DoModal();
+    StopWindowSystem();
+    return 0;
+}

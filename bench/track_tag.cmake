@@ -1,0 +1,3 @@
+# TagLib is the yardstick the tag reader is measured against; only this benchmark links it.
+pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
+target_link_libraries(bench_track_tag PRIVATE PkgConfig::TAGLIB)

@@ -1,0 +1,19 @@
+// The --tag command: each file's tag as one JSON line on standard output.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads each host file's tag and prints one line per file: path (as given), result, title,
+// artist, album, comment, genre, cover_size, cover_sha256. Returns 0 when every file was read,
+// 1 when any could not be opened (each such file is also named on standard error).
+int RunTagCommand(const std::vector<std::string>& hostPaths);
+
+// The line for a file just read into g_trackTag and the cover globals, without its newline.
+std::string FormatTagReport(const std::string& hostPath, int result);
+
+// A JSON string literal, quotes included, of UTF-8 text; malformed UTF-8 and lone surrogates
+// become U+FFFD.
+std::string JsonString(std::string_view utf8);
+std::string JsonString(std::u16string_view text);

@@ -1,0 +1,67 @@
+// The process-wide list of music files the cover-art demos take their pictures from: created,
+// filtered by extension, filled by scanning a folder tree, read by index, destroyed.
+// Results: 1 for success, -1 for failure.
+#pragma once
+
+#include "platform/system.h"
+#include "platform/types.h"
+
+inline constexpr int TRACK_FILTER_SLOTS = 10;
+inline constexpr int TRACK_FILTER_LENGTH = 10; // nine characters and the terminator
+
+struct TrackEntry {
+    WCHAR* path; // MAX_PATH characters, owned by the slot
+};
+
+struct TrackList {
+    int count;
+    int capacity;
+    CRITICAL_SECTION lock;
+    TrackEntry* entries;
+    // Extensions without the dot; the first empty slot ends the filter.
+    WCHAR filter[TRACK_FILTER_SLOTS][TRACK_FILTER_LENGTH];
+};
+
+extern TrackList* g_trackList;
+
+using PathCompare = int (*)(const WCHAR* a, const WCHAR* b);
+
+// The paths found in one folder while it is scanned. It owns its pointer array, not the
+// strings: whoever takes a string with RemoveAt frees it.
+class CPathArray {
+  public:
+    CPathArray() = default;
+    virtual ~CPathArray();
+    CPathArray(const CPathArray&) = delete;
+    CPathArray& operator=(const CPathArray&) = delete;
+
+    // The new item's index, or -1 when the array cannot grow (the string is not taken).
+    int Add(WCHAR* string);
+    WCHAR* RemoveAt(int index);
+    bool IsEmpty() const { return m_count <= 0; }
+    bool Sort(PathCompare compare, void* context);
+    void RemoveAll();
+
+    WCHAR** m_items = nullptr;
+    int m_count = 0;
+    int m_capacity = 0;
+};
+
+// Parked here for the length of one Sort: qsort's comparator has no room for them.
+extern PathCompare g_sortCompare;
+extern void* g_sortContext;
+
+int ComparePathsNoCase(const WCHAR* a, const WCHAR* b);
+
+int CreateTrackList();
+// "mp3;wma;" style: every entry ends with ';'. Entries beyond the tenth are ignored, and an
+// entry longer than nine characters is left out.
+void SetTrackFilter(const WCHAR* text);
+// folder: a device path without a trailing backslash. Paths that would not fit MAX_PATH are
+// left out of the list.
+int ScanTrackFolder(const WCHAR* folder, int recurse);
+// Refuses (-1) a path of MAX_PATH characters or more rather than store a cut one.
+int AddTrack(const WCHAR* path);
+int GetTrackCount();
+int GetTrackPath(int index, WCHAR* out);
+void DestroyTrackList();

@@ -1,0 +1,238 @@
+#include "platform/codepage.h"
+
+#include "platform/system.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Converters are costly to open and the program converts a few short texts per file, so each is
+// opened once and kept for the life of the process.
+struct Converter {
+    UINT codePage;
+    bool toWide;
+    iconv_t handle;
+};
+
+struct ConverterCache {
+    std::vector<Converter> open;
+    ~ConverterCache() {
+        for (const Converter& c : open)
+            iconv_close(c.handle);
+    }
+};
+
+std::mutex g_convertersLock;
+ConverterCache g_converters;
+int g_ansiCodePage = 949;
+
+std::string IconvName(UINT codePage) {
+    switch (codePage) {
+    case CP_UTF8:
+        return "UTF-8";
+    case 20127:
+        return "ASCII";
+    case 28603:
+        return "ISO-8859-13";
+    case 28605:
+        return "ISO-8859-15";
+    // The code page aliases and the wide Unicode forms are not narrow code pages of their own.
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 42:
+    case 1200:
+    case 1201:
+    case 12000:
+    case 12001:
+        return {};
+    default:
+        if (codePage >= 28591 && codePage <= 28599)
+            return "ISO-8859-" + std::to_string(codePage - 28590);
+        return "CP" + std::to_string(codePage);
+    }
+}
+
+// Caller holds g_convertersLock. Null when iconv does not know the code page.
+iconv_t FindConverter(UINT codePage, bool toWide) {
+    for (const Converter& c : g_converters.open)
+        if (c.codePage == codePage && c.toWide == toWide)
+            return c.handle;
+    std::string name = IconvName(codePage);
+    if (name.empty())
+        return nullptr;
+    iconv_t handle =
+        toWide ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-16LE");
+    if (handle == reinterpret_cast<iconv_t>(-1))
+        return nullptr;
+    g_converters.open.push_back({codePage, toWide, handle});
+    return handle;
+}
+
+UINT ResolveCodePage(UINT codePage) {
+    return codePage == CP_ACP ? static_cast<UINT>(g_ansiCodePage) : codePage;
+}
+
+// Runs iconv over the whole input. On a sequence it cannot convert it calls onBad(in, inLeft,
+// out), which appends a stand-in to out and says how many input bytes to skip.
+template <typename OnBad>
+void Convert(iconv_t handle, const char* input, std::size_t length, std::string& out, OnBad onBad) {
+    iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(input);
+    std::size_t inLeft = length;
+    char chunk[1024];
+    for (;;) {
+        char* next = chunk;
+        std::size_t room = sizeof chunk;
+        bool flushing = inLeft == 0;
+        std::size_t done = flushing ? iconv(handle, nullptr, nullptr, &next, &room)
+                                    : iconv(handle, &in, &inLeft, &next, &room);
+        int error = errno;
+        out.append(chunk, static_cast<std::size_t>(next - chunk));
+        if (done != static_cast<std::size_t>(-1)) {
+            if (flushing)
+                return;
+            continue;
+        }
+        if (error == E2BIG)
+            continue;
+        if (flushing)
+            return;
+        // EILSEQ, or EINVAL for a sequence cut off by the end of the input.
+        std::size_t skip = onBad(in, inLeft, out);
+        in += skip;
+        inLeft -= skip;
+    }
+}
+
+bool IsHighSurrogate(unsigned unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(unsigned unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+} // namespace
+
+bool SetAnsiCodePage(int codePage) {
+    if (codePage <= 0)
+        return false;
+    std::lock_guard<std::mutex> lock(g_convertersLock);
+    UINT page = static_cast<UINT>(codePage);
+    if (FindConverter(page, true) == nullptr || FindConverter(page, false) == nullptr)
+        return false;
+    g_ansiCodePage = codePage;
+    return true;
+}
+
+int GetACP() {
+    std::lock_guard<std::mutex> lock(g_convertersLock);
+    return g_ansiCodePage;
+}
+
+int MultiByteToWideChar(UINT codePage, DWORD, const char* source, int sourceLength,
+                        WCHAR* destination, int capacity) {
+    if (source == nullptr || sourceLength == 0 || sourceLength < -1 || capacity < 0 ||
+        (capacity > 0 && destination == nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::size_t length =
+        sourceLength == -1 ? std::strlen(source) + 1 : static_cast<std::size_t>(sourceLength);
+    std::string bytes; // UTF-16LE
+    {
+        std::lock_guard<std::mutex> lock(g_convertersLock);
+        iconv_t handle = FindConverter(ResolveCodePage(codePage), true);
+        if (handle == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        Convert(handle, source, length, bytes, [](const char*, std::size_t, std::string& out) {
+            out += "\xFD\xFF";
+            return std::size_t{1};
+        });
+    }
+    std::size_t needed = bytes.size() / 2;
+    if (capacity == 0)
+        return static_cast<int>(needed);
+    if (needed > static_cast<std::size_t>(capacity)) {
+        destination[0] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    for (std::size_t i = 0; i < needed; ++i)
+        destination[i] = static_cast<WCHAR>(static_cast<unsigned char>(bytes[2 * i]) |
+                                            static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    return static_cast<int>(needed);
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR* source, int sourceLength,
+                        char* destination, int capacity, const char* defaultChar,
+                        BOOL* usedDefaultChar) {
+    if (usedDefaultChar != nullptr)
+        *usedDefaultChar = FALSE;
+    if (source == nullptr || sourceLength == 0 || sourceLength < -1 || capacity < 0 ||
+        (capacity > 0 && destination == nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::size_t units = 0;
+    if (sourceLength == -1) {
+        while (source[units] != 0)
+            ++units;
+        ++units;
+    } else {
+        units = static_cast<std::size_t>(sourceLength);
+    }
+    std::string input(units * 2, '\0');
+    for (std::size_t i = 0; i < units; ++i) {
+        input[2 * i] = static_cast<char>(source[i] & 0xFF);
+        input[2 * i + 1] = static_cast<char>(source[i] >> 8);
+    }
+    char stand = defaultChar != nullptr ? defaultChar[0] : '?';
+    bool usedStand = false;
+    std::string bytes;
+    {
+        std::lock_guard<std::mutex> lock(g_convertersLock);
+        iconv_t handle = FindConverter(ResolveCodePage(codePage), false);
+        if (handle == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        Convert(handle, input.data(), input.size(), bytes,
+                [&](const char* at, std::size_t left, std::string& out) {
+                    out += stand;
+                    usedStand = true;
+                    if (left < 2)
+                        return left;
+                    unsigned unit =
+                        static_cast<unsigned char>(at[0]) | static_cast<unsigned char>(at[1]) << 8;
+                    // A well-formed pair stands for one character and gets one stand-in.
+                    if (IsHighSurrogate(unit) && left >= 4) {
+                        unsigned low = static_cast<unsigned char>(at[2]) |
+                                       static_cast<unsigned char>(at[3]) << 8;
+                        if (IsLowSurrogate(low))
+                            return std::size_t{4};
+                    }
+                    return std::size_t{2};
+                });
+    }
+    if (usedDefaultChar != nullptr && usedStand)
+        *usedDefaultChar = TRUE;
+    std::size_t needed = bytes.size();
+    if (capacity == 0)
+        return static_cast<int>(needed);
+    if (needed > static_cast<std::size_t>(capacity)) {
+        destination[0] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(destination, bytes.data(), needed);
+    return static_cast<int>(needed);
+}

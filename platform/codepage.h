@@ -1,0 +1,35 @@
+// Code-page conversion between the handset's wide text (UTF-16) and its narrow code pages.
+// CP_ACP is the ANSI code page of the handset, Korean CP949 unless --codepage chose another;
+// conversions go through iconv.
+//
+// What it cannot do: the flags argument is accepted and ignored (no MB_ERR_INVALID_CHARS, no
+// WC_NO_BEST_FIT_CHARS), and code pages whose text is not byte-oriented (UTF-16, UTF-32) are
+// refused.
+#pragma once
+
+#include "platform/types.h"
+
+inline constexpr UINT CP_ACP = 0;
+inline constexpr UINT CP_UTF8 = 65001;
+
+inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+
+// Chooses the code page behind CP_ACP. Returns false, and keeps the current one, for a code page
+// this system cannot convert.
+bool SetAnsiCodePage(int codePage);
+int GetACP();
+
+// Narrow text to wide. sourceLength -1 means NUL-terminated, and the terminator is then converted
+// and counted too. Returns the wide characters written, or with capacity 0 the characters
+// needed; 0 on failure (GetLastError says why), in which case a destination with room is left
+// holding an empty text. Bytes that are not valid in the code page become U+FFFD each.
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* source, int sourceLength,
+                        WCHAR* destination, int capacity);
+
+// Wide text to narrow, with the same length, capacity and result rules. A character the code
+// page cannot hold, or a lone surrogate, becomes defaultChar's first byte ('?' when null) and
+// sets *usedDefaultChar.
+int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* source, int sourceLength,
+                        char* destination, int capacity, const char* defaultChar = nullptr,
+                        BOOL* usedDefaultChar = nullptr);

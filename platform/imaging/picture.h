@@ -1,0 +1,56 @@
+// Decoding pictures into 8-bit RGB and scaling them to RGB565: the work behind the imaging
+// objects. Every function reads only inside the span it is given and never allocates more than
+// kMaxPicturePixels pixels' worth of picture.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace imaging {
+
+// Larger pictures are refused before anything is allocated for them.
+inline constexpr std::uint64_t kMaxPicturePixels = 64u << 20;
+
+enum class PictureKind { Jpeg, Png, Bmp };
+
+struct PictureInfo {
+    PictureKind kind = PictureKind::Bmp;
+    int width = 0;
+    int height = 0;
+};
+
+// Top row first, 3 bytes a pixel.
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+using Bytes = std::span<const std::uint8_t>;
+
+// The kind comes from the first bytes; the header must be whole and its size acceptable.
+// On failure `why` says what is wrong.
+bool ReadPictureInfo(Bytes bytes, PictureInfo& info, std::string& why);
+
+// Decodes the whole picture. A JPEG may come out smaller than its full size (scaled in the DCT
+// domain), but never smaller than minWidth x minHeight unless the picture itself is.
+bool DecodePicture(Bytes bytes, int minWidth, int minHeight, RgbPicture& picture, std::string& why);
+
+bool ReadJpegInfo(Bytes bytes, PictureInfo& info, std::string& why);
+bool DecodeJpeg(Bytes bytes, int minWidth, int minHeight, RgbPicture& picture, std::string& why);
+bool ReadPngInfo(Bytes bytes, PictureInfo& info, std::string& why);
+bool DecodePng(Bytes bytes, RgbPicture& picture, std::string& why);
+bool ReadBmpInfo(Bytes bytes, PictureInfo& info, std::string& why);
+bool DecodeBmp(Bytes bytes, RgbPicture& picture, std::string& why);
+
+// Scales to width x height (area averaging along an axis that shrinks, bilinear along one that
+// grows) and writes packed RGB565 rows, red in bits 15-11. Fails only when memory runs out.
+bool ResampleToRgb565(const RgbPicture& picture, int width, int height, std::uint16_t* out);
+
+// Shared by the decoders: a size is acceptable when both sides are positive and the pixel count
+// stays within kMaxPicturePixels.
+bool CheckPictureSize(std::uint64_t width, std::uint64_t height, std::string& why);
+
+} // namespace imaging

@@ -1,0 +1,133 @@
+// PNG through libpng, from memory: every colour type and bit depth, interlaced or not, with
+// transparency composited over black. Errors come back by longjmp to the one function that
+// drives the library; what it fills lives in a job record owned by its caller.
+#include "platform/imaging/picture.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <png.h>
+
+namespace imaging {
+namespace {
+
+struct PngJob {
+    Bytes bytes;
+    std::size_t offset = 0;
+    RgbPicture* picture = nullptr; // null: the header only
+    PictureInfo info;
+    std::vector<png_bytep> rows;
+    std::string why;
+    char message[256] = {}; // filled inside libpng's callbacks, which must not allocate
+};
+
+void ReadPngData(png_structp png, png_bytep out, png_size_t length) {
+    auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+    if (length > job->bytes.size() - job->offset)
+        png_error(png, "PNG data ends early");
+    std::memcpy(out, job->bytes.data() + job->offset, length);
+    job->offset += length;
+}
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+    auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+    std::snprintf(job->message, sizeof job->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+bool RunPng(PngJob& job) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnPngError, OnPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr) {
+        png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
+        std::snprintf(job.message, sizeof job.message, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &job, ReadPngData);
+    png_read_info(png, info);
+    png_uint_32 width = png_get_image_width(png, info);
+    png_uint_32 height = png_get_image_height(png, info);
+    if (!CheckPictureSize(width, height, job.why)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    job.info = {PictureKind::Png, static_cast<int>(width), static_cast<int>(height)};
+    if (job.picture == nullptr) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return true;
+    }
+
+    // Whatever the file holds becomes 8-bit RGBA: palettes and low bit depths expanded, tRNS
+    // turned into alpha, 16 bits scaled down, grey copied into all three channels.
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t{width} * 4)
+        png_error(png, "unexpected PNG row layout");
+
+    RgbPicture& picture = *job.picture;
+    std::size_t pixels = std::size_t{width} * height;
+    bool allocated = true;
+    try {
+        picture.rgb.assign(pixels * 4, 0);
+        job.rows.resize(height);
+    } catch (const std::bad_alloc&) {
+        allocated = false;
+    }
+    if (!allocated)
+        png_error(png, "out of memory");
+    for (png_uint_32 y = 0; y < height; ++y)
+        job.rows[y] = picture.rgb.data() + std::size_t{y} * width * 4;
+    png_read_image(png, job.rows.data());
+    // Chunks after the pixels change nothing shown, so the end of the file is not read.
+    png_destroy_read_struct(&png, &info, nullptr);
+
+    // Over black, in place: each RGB triple lands at or before the RGBA quad it comes from.
+    std::uint8_t* data = picture.rgb.data();
+    for (std::size_t i = 0; i < pixels; ++i) {
+        unsigned alpha = data[i * 4 + 3];
+        for (int c = 0; c < 3; ++c)
+            data[i * 3 + c] = static_cast<std::uint8_t>((data[i * 4 + c] * alpha + 127) / 255);
+    }
+    picture.rgb.resize(pixels * 3);
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    return true;
+}
+
+} // namespace
+
+bool ReadPngInfo(Bytes bytes, PictureInfo& info, std::string& why) {
+    PngJob job;
+    job.bytes = bytes;
+    if (!RunPng(job)) {
+        why = job.why.empty() ? job.message : job.why;
+        return false;
+    }
+    info = job.info;
+    return true;
+}
+
+bool DecodePng(Bytes bytes, RgbPicture& picture, std::string& why) {
+    PngJob job;
+    job.bytes = bytes;
+    job.picture = &picture;
+    if (!RunPng(job)) {
+        why = job.why.empty() ? job.message : job.why;
+        picture = {};
+        return false;
+    }
+    return true;
+}
+
+} // namespace imaging

@@ -1,0 +1,123 @@
+// The launcher's start-up and the demos' EGL failure path, watched call by call. Every wrapped
+// call is recorded in order and then passed on to the real library.
+#include "launcher/command_line.h"
+#include "launcher/demo_index.h"
+
+#include <EGL/egl.h>
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+std::vector<std::string> g_calls;
+int g_glCalls = 0;
+
+int Count(const std::string& name) {
+    return static_cast<int>(std::count(g_calls.begin(), g_calls.end(), name));
+}
+} // namespace
+
+extern "C" {
+EGLBoolean __real_eglTerminate(EGLDisplay);
+EGLBoolean __real_eglSwapBuffers(EGLDisplay, EGLSurface);
+EGLBoolean __real_eglInitialize(EGLDisplay, EGLint*, EGLint*);
+void __real_glClear(GLbitfield);
+void __real_glClearColor(GLfloat, GLfloat, GLfloat, GLfloat);
+void __real_glDrawArrays(GLenum, GLint, GLsizei);
+void __real_glVertexPointer(GLint, GLenum, GLsizei, const void*);
+void __real_glMatrixMode(GLenum);
+void __real_glEnableClientState(GLenum);
+void __real_glViewport(GLint, GLint, GLsizei, GLsizei);
+void __real_glGenTextures(GLsizei, GLuint*);
+
+EGLBoolean __wrap_eglTerminate(EGLDisplay d) {
+    g_calls.push_back("eglTerminate");
+    return __real_eglTerminate(d);
+}
+EGLBoolean __wrap_eglSwapBuffers(EGLDisplay d, EGLSurface s) {
+    g_calls.push_back("eglSwapBuffers");
+    return __real_eglSwapBuffers(d, s);
+}
+EGLBoolean __wrap_eglInitialize(EGLDisplay d, EGLint* major, EGLint* minor) {
+    g_calls.push_back("eglInitialize");
+    return __real_eglInitialize(d, major, minor);
+}
+void __wrap_glClear(GLbitfield m) {
+    ++g_glCalls, __real_glClear(m);
+}
+void __wrap_glClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+    ++g_glCalls, __real_glClearColor(r, g, b, a);
+}
+void __wrap_glDrawArrays(GLenum m, GLint f, GLsizei c) {
+    ++g_glCalls, __real_glDrawArrays(m, f, c);
+}
+void __wrap_glVertexPointer(GLint s, GLenum t, GLsizei st, const void* p) {
+    ++g_glCalls, __real_glVertexPointer(s, t, st, p);
+}
+void __wrap_glMatrixMode(GLenum m) {
+    ++g_glCalls, __real_glMatrixMode(m);
+}
+void __wrap_glEnableClientState(GLenum a) {
+    ++g_glCalls, __real_glEnableClientState(a);
+}
+void __wrap_glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+    ++g_glCalls, __real_glViewport(x, y, w, h);
+}
+void __wrap_glGenTextures(GLsizei n, GLuint* t) {
+    ++g_glCalls, __real_glGenTextures(n, t);
+}
+}
+
+namespace {
+
+int RunMain(std::vector<std::string> args) {
+    args.insert(args.begin(), "quillory");
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return QuilloryMain(static_cast<int>(args.size()), argv.data());
+}
+
+TEST(StartUp, TheStartUpDemoRunsThenTheContextIsReleasedOnceAfterIt) {
+    if (!IsDemoAvailable(32))
+        GTEST_SKIP() << "the start-up demo is not built yet";
+    ASSERT_EQ(RunMain({"--headless", "--no-sleep"}), 0);
+    ASSERT_EQ(Count("eglTerminate"), 1);
+    EXPECT_EQ(Count("eglSwapBuffers"), 500);
+    EXPECT_EQ(g_calls.back(), "eglTerminate");
+}
+
+TEST(StartUp, ChosenDemosRunInOrderThenTheContextIsReleasedOnce) {
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(RunMain({"--headless", "--no-sleep", "--demo", "1", "--demo", "3", "--demo", "1"}),
+              0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::vector<std::string> want = {"eglInitialize",  "eglSwapBuffers", "eglInitialize",
+                                     "eglSwapBuffers", "eglInitialize",  "eglSwapBuffers",
+                                     "eglTerminate"};
+    EXPECT_EQ(g_calls, want);
+}
+
+TEST(EglUnavailable, EveryDemoSaysSoOnceAndMakesNoGlCall) {
+    std::vector<std::string> args = {"--headless", "--no-sleep"};
+    std::string expected;
+    for (int n = 1; n <= 33; ++n) {
+        if (!IsDemoAvailable(n))
+            continue;
+        args.push_back("--demo");
+        args.push_back(std::to_string(n));
+        expected += "EGL Initialize Failed\n";
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunMain(args), 0);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(g_glCalls, 0);
+    EXPECT_EQ(Count("eglSwapBuffers"), 0);
+}
+
+} // namespace

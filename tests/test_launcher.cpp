@@ -1,0 +1,178 @@
+// The launcher's dialog template, its message map, and the command line.
+#include "launcher/demo_index.h"
+#include "launcher/launcher_dlg.h"
+#include "launcher/launcher_options.h"
+#include "launcher/resources.h"
+#include "platform/capture.h"
+#include "platform/wide.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+TEST(DialogTemplate, HasThirtyThreeButtonsInFiveColumnsAndASixth) {
+    const DialogTemplate& d = g_launcherDialog;
+    EXPECT_EQ(d.style, 0x90C00048u);
+    EXPECT_EQ(d.exStyle, 0x80040000u);
+    EXPECT_EQ(std::u16string(d.caption), u"Quillory");
+    EXPECT_EQ(std::u16string(d.fontFace), u"MS Shell Dlg");
+    EXPECT_EQ(d.pointSize, 8);
+    EXPECT_EQ(d.cx, 358);
+    EXPECT_EQ(d.cy, 178);
+    ASSERT_EQ(d.itemCount, 33);
+
+    // Column x and the ids it holds, rows at y = 12, 32, ... 112.
+    struct Column {
+        int x, firstId, rows;
+    };
+    const Column columns[] = {{8, 1000, 6},   {60, 1006, 6},  {112, 1012, 6},
+                              {164, 1018, 6}, {216, 1024, 6}, {268, 1030, 3}};
+    int k = 0;
+    for (const Column& column : columns) {
+        for (int row = 0; row < column.rows; ++row, ++k) {
+            const DialogItemTemplate& b = d.items[k];
+            SCOPED_TRACE("button " + std::to_string(k));
+            EXPECT_EQ(b.id, column.firstId + row);
+            EXPECT_EQ(b.x, column.x);
+            EXPECT_EQ(b.y, 12 + 20 * row);
+            EXPECT_EQ(b.cx, 52);
+            EXPECT_EQ(b.cy, 20);
+            char caption[16];
+            std::snprintf(caption, sizeof caption, "Demo%02d", k + 1);
+            EXPECT_EQ(WideToUtf8(b.caption), caption);
+            EXPECT_EQ(b.style, b.id == 1031 ? 0x50010000u : 0x58010000u);
+        }
+    }
+}
+
+// Drives a real (off-screen) dialog: every button's click reaches the demo it names.
+class ClickingDialog : public CLauncherDlg {
+  public:
+    BOOL OnInitDialog() override {
+        g_launchOptions.interactive = true;
+        CLauncherDlg::OnInitDialog();
+        for (int k = 0; k < 33; ++k)
+            SendMessageW(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(1000 + k), BN_CLICKED), 0);
+        // A tap on the dialog itself ends it with IDOK.
+        SendMessageW(WM_LBUTTONDOWN, 0, 0);
+        return TRUE;
+    }
+};
+
+TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
+    std::string error;
+    ASSERT_TRUE(StartWindowSystem(true, error)) << error;
+    test::TempDir dir;
+    ASSERT_TRUE(StartCapture({dir.path(), {}, false}, error)) << error;
+
+    testing::internal::CaptureStderr();
+    ClickingDialog dialog;
+    std::intptr_t result = dialog.DoModal();
+    std::string err = testing::internal::GetCapturedStderr();
+    StopWindowSystem();
+
+    EXPECT_EQ(result, IDOK);
+    for (int n = 1; n <= 33; ++n) {
+        char file[32], message[64];
+        std::snprintf(file, sizeof file, "demo%02d-0000.png", n);
+        std::snprintf(message, sizeof message, "Demo %02d is not available yet\n", n);
+        bool available = IsDemoAvailable(n);
+        EXPECT_EQ(std::filesystem::exists(dir.path() / file), available) << file;
+        EXPECT_EQ(err.find(message) != std::string::npos, !available) << message;
+    }
+}
+
+struct BadCommandLine {
+    std::vector<std::string> args;
+    const char* says;
+};
+
+TEST(CommandLine, RefusesWrongOptionsWithOneLineAndStatusTwo) {
+    const BadCommandLine cases[] = {
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"--demo", "0"}, "no demo 0"},
+        {{"--demo", "34"}, "no demo 34"},
+        {{"--demo", "x"}, "no demo x"},
+        {{"--demo"}, "--demo needs"},
+        {{"--screen", "800"}, "--screen needs"},
+        {{"--screen", "0x480"}, "--screen needs"},
+        {{"--capture-frames", "1,2"}, "goes with --capture"},
+        {{"--capture", "/tmp", "--capture-frames", "1,,2"}, "--capture-frames needs"},
+        {{"--tag"}, "--tag needs"},
+        {{"--scan"}, "--scan needs"},
+        {{"--codepage", "-3"}, "--codepage needs"},
+        {{"--codepage", "99999"}, "code page 99999 is not known"},
+    };
+    for (const auto& c : cases) {
+        auto result = test::RunQuillory(c.args);
+        SCOPED_TRACE(c.args[0]);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(CommandLine, ADemoNotBuiltYetIsReportedNotFaked) {
+    for (int n = 1; n <= 33; ++n) {
+        if (IsDemoAvailable(n))
+            continue;
+        auto result = test::RunQuillory({"--headless", "--no-sleep", "--demo", std::to_string(n)});
+        char message[64];
+        std::snprintf(message, sizeof message, "Demo %02d is not available yet\n", n);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, message);
+        return; // one is enough to show the path
+    }
+    GTEST_SKIP() << "every demo is built";
+}
+
+TEST(CommandLine, ListsEveryDemo) {
+    auto result = test::RunQuillory({"--list"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 33);
+    EXPECT_EQ(result.out.rfind("01  ", 0), 0u);
+}
+
+TEST(Capture, AFolderThatCannotBeWrittenStopsTheRunWithStatusOne) {
+    test::TempDir dir;
+    auto blocker = dir.path() / "file";
+    std::FILE* f = std::fopen(blocker.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    std::filesystem::create_directory(dir.path() / "readonly");
+    std::filesystem::permissions(dir.path() / "readonly", std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_exec);
+    std::vector<std::filesystem::path> folders = {blocker / "sub", blocker};
+    // Root ignores permission bits, so the read-only folder only counts for other users.
+    if (geteuid() != 0)
+        folders.push_back(dir.path() / "readonly");
+    for (const auto& folder : folders) {
+        auto result = test::RunQuillory(
+            {"--headless", "--no-sleep", "--demo", "1", "--capture", folder.string()});
+        EXPECT_EQ(result.status, 1) << folder;
+        EXPECT_NE(result.err.find("Error: "), std::string::npos) << result.err;
+    }
+    // Nothing half-written is left behind anywhere under the folder.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().extension(), "") << entry.path();
+}
+
+TEST(Capture, NamesFramesPerRunAndKeepsOnlyTheFramesAskedFor) {
+    test::TempDir dir;
+    auto result =
+        test::RunQuillory({"--headless", "--no-sleep", "--demo", "1", "--demo", "2", "--demo", "1",
+                           "--capture", dir.path().string(), "--capture-frames", "last"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (const char* name : {"demo01-0000.png", "demo02-0000.png", "demo01.2-0000.png"})
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / name)) << name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              3);
+}
+
+} // namespace

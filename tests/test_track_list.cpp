@@ -1,0 +1,327 @@
+#include "music/track_list.h"
+#include "music/track_scan_report.h"
+#include "platform/files.h"
+#include "platform/wide.h"
+#include "support/test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+const WCHAR* const kMusicFilter = u"mp3;wma;ogg;flac;wav;";
+
+void Touch(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "x";
+}
+
+std::u16string Device(const fs::path& host) {
+    return DevicePathFromHost(host);
+}
+
+std::vector<std::string> FilterSlots() {
+    std::vector<std::string> slots;
+    for (int i = 0; i < TRACK_FILTER_SLOTS && g_trackList->filter[i][0] != 0; ++i)
+        slots.push_back(WideToUtf8(g_trackList->filter[i]));
+    return slots;
+}
+
+// The list's paths relative to `root`, with '/' between components.
+std::vector<std::string> Listed(const fs::path& root) {
+    std::string prefix = WideToUtf8(Device(root)) + "\\";
+    std::vector<std::string> paths;
+    WCHAR path[MAX_PATH];
+    for (int i = 0; i < GetTrackCount(); ++i) {
+        EXPECT_EQ(GetTrackPath(i, path), 1);
+        std::string text = WideToUtf8(path);
+        EXPECT_EQ(text.rfind(prefix, 0), 0u) << text;
+        text.erase(0, prefix.size());
+        std::replace(text.begin(), text.end(), '\\', '/');
+        paths.push_back(text);
+    }
+    return paths;
+}
+
+std::vector<std::string> Scan(const fs::path& root, const WCHAR* filter, int recurse = 1) {
+    SetTrackFilter(filter);
+    EXPECT_EQ(ScanTrackFolder(Device(root).c_str(), recurse), 1);
+    return Listed(root);
+}
+
+std::u16string NumberedPath(int i) {
+    return u"\\music\\track" + Utf8ToWide(std::to_string(i));
+}
+
+class TrackListTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(CreateTrackList(), 1); }
+    void TearDown() override { DestroyTrackList(); }
+    test::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(TrackListTest, GrowsByDoublingAndKeepsOneSlotFree) {
+    struct Case {
+        int paths;
+        int capacity;
+    };
+    const Case cases[] = {{0, 30}, {29, 30}, {30, 60}, {59, 60}, {60, 120}, {119, 120}, {120, 240}};
+    int added = 0;
+    for (const Case& c : cases) {
+        for (; added < c.paths; ++added)
+            ASSERT_EQ(AddTrack(NumberedPath(added).c_str()), 1);
+        EXPECT_EQ(GetTrackCount(), c.paths);
+        EXPECT_EQ(g_trackList->capacity, c.capacity) << c.paths << " paths";
+    }
+    // The paths stored before each growth moved with their slots.
+    WCHAR path[MAX_PATH];
+    for (int i = 0; i < added; ++i) {
+        ASSERT_EQ(GetTrackPath(i, path), 1);
+        EXPECT_EQ(std::u16string(path), NumberedPath(i));
+    }
+}
+
+TEST_F(TrackListTest, FilterTextBecomesSlots) {
+    struct Case {
+        const WCHAR* text;
+        std::vector<std::string> slots;
+    };
+    const Case cases[] = {
+        {u"mp3;wma;ogg;flac;wav;", {"mp3", "wma", "ogg", "flac", "wav"}},
+        {u"a;b", {"a"}},
+        {u"b", {}},
+        {u"", {}},
+        {u";mp3;", {}},
+        {u";;", {}},
+        // The character after a ';' always opens the next entry, even a ';'.
+        {u"a;;b;", {"a", ";b"}},
+        {u"mp3;mp3;", {"mp3", "mp3"}},
+        {u"1;2;3;4;5;6;7;8;9;10;11;12;", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
+        {u"mp3;abcdefghi;abcdefghij;ogg;", {"mp3", "abcdefghi", "ogg"}},
+    };
+    for (const Case& c : cases) {
+        SetTrackFilter(u"x;y;z;w;v;u;t;s;r;q;"); // a full filter first: the new one must end
+        SetTrackFilter(c.text);
+        EXPECT_THAT(FilterSlots(), ElementsAreArray(c.slots)) << WideToUtf8(c.text);
+    }
+}
+
+TEST_F(TrackListTest, FolderMatchesAreMergedInOneCaseInsensitiveOrder) {
+    for (const char* name : {"c.mp3", "b.MP3", "A.wav", "notes.txt", "mp3", "d.mp3x"})
+        Touch(dir.path() / name);
+    fs::create_directory(dir.path() / "folder.mp3");
+    EXPECT_THAT(Scan(dir.path(), kMusicFilter, 0), ElementsAre("A.wav", "b.MP3", "c.mp3"));
+}
+
+TEST_F(TrackListTest, EachFolderComesBeforeItsSubFoldersDepthFirst) {
+    // Sub-folder names sort before the parent's files, yet come after them.
+    for (const char* name : {"top.mp3", "0a/x.mp3", "0a/b.ogg", "0a/inner/i.wav", "0b/y.flac",
+                             "0b/a.wma", "0c/notes.txt"})
+        Touch(dir.path() / name);
+    std::vector<std::string> listed = Scan(dir.path(), kMusicFilter);
+    ASSERT_EQ(listed.size(), 6u);
+    EXPECT_EQ(listed[0], "top.mp3");
+    // Sibling sub-folders come in the host's order, so either may be first.
+    std::vector<std::string> a = {"0a/b.ogg", "0a/x.mp3", "0a/inner/i.wav"};
+    std::vector<std::string> b = {"0b/a.wma", "0b/y.flac"};
+    std::vector<std::string> rest(listed.begin() + 1, listed.end());
+    std::vector<std::string> ab = a, ba = b;
+    ab.insert(ab.end(), b.begin(), b.end());
+    ba.insert(ba.end(), a.begin(), a.end());
+    EXPECT_TRUE(rest == ab || rest == ba) << ::testing::PrintToString(listed);
+}
+
+TEST_F(TrackListTest, ScansThatAddNothing) {
+    Touch(dir.path() / "a.mp3");
+    Touch(dir.path() / "sub" / "b.mp3");
+    // A fresh list has an empty filter.
+    EXPECT_EQ(ScanTrackFolder(Device(dir.path()).c_str(), 1), 1);
+    EXPECT_EQ(GetTrackCount(), 0);
+    EXPECT_THAT(Scan(dir.path() / "missing", kMusicFilter), IsEmpty());
+    EXPECT_THAT(Scan(dir.path() / "a.mp3", kMusicFilter), IsEmpty());
+    EXPECT_EQ(ScanTrackFolder(nullptr, 1), -1);
+}
+
+TEST_F(TrackListTest, RepeatedExtensionsAndScansListFilesAgain) {
+    Touch(dir.path() / "a.mp3");
+    Touch(dir.path() / "b.mp3");
+    EXPECT_THAT(Scan(dir.path(), u"mp3;MP3;"), ElementsAre("a.mp3", "a.mp3", "b.mp3", "b.mp3"));
+
+    DestroyTrackList();
+    ASSERT_EQ(CreateTrackList(), 1);
+    EXPECT_THAT(Scan(dir.path(), kMusicFilter), ElementsAre("a.mp3", "b.mp3"));
+    // A second creation keeps the list, and the next scan appends to it.
+    EXPECT_EQ(CreateTrackList(), -1);
+    EXPECT_EQ(ScanTrackFolder(Device(dir.path()).c_str(), 1), 1);
+    EXPECT_THAT(Listed(dir.path()), ElementsAre("a.mp3", "b.mp3", "a.mp3", "b.mp3"));
+}
+
+TEST_F(TrackListTest, GetTrackPathOutOfRangeLeavesTheBufferAlone) {
+    ASSERT_EQ(AddTrack(u"\\music\\only.mp3"), 1);
+    for (int index : {1, -1, 1000, INT32_MIN}) {
+        WCHAR out[MAX_PATH];
+        std::fill(std::begin(out), std::end(out), u'#');
+        EXPECT_EQ(GetTrackPath(index, out), -1) << index;
+        EXPECT_TRUE(std::all_of(std::begin(out), std::end(out), [](WCHAR c) { return c == u'#'; }))
+            << index;
+    }
+}
+
+TEST_F(TrackListTest, PathsThatDoNotFitArePassedOver) {
+    EXPECT_EQ(AddTrack(std::u16string(MAX_PATH - 1, u'p').c_str()), 1);
+    EXPECT_EQ(AddTrack(std::u16string(MAX_PATH, u'p').c_str()), -1);
+    EXPECT_EQ(AddTrack(nullptr), -1);
+    EXPECT_EQ(GetTrackCount(), 1);
+    DestroyTrackList();
+    ASSERT_EQ(CreateTrackList(), 1);
+
+    // A folder deep enough that only short names still fit in a path.
+    fs::path deep = dir.path();
+    while (Device(deep).size() < MAX_PATH - 20)
+        deep /= "d";
+    std::size_t room = MAX_PATH - 1 - Device(deep).size() - 1; // what a name may take
+    std::string fits = std::string(room - 4, 'f') + ".mp3";
+    std::string over = std::string(room - 3, 'o') + ".mp3";
+    Touch(deep / fits);
+    Touch(deep / over);
+    Touch(deep / "longer-sub-folder-name" / "s.mp3");
+    EXPECT_THAT(Scan(deep, kMusicFilter), ElementsAre(fits));
+    // Scanning a folder whose own path cannot take a pattern finds nothing.
+    std::u16string tooLong = Device(deep) + u"\\" + std::u16string(30, u'x');
+    EXPECT_EQ(ScanTrackFolder(tooLong.c_str(), 1), 1);
+    EXPECT_EQ(GetTrackCount(), 1);
+}
+
+TEST_F(TrackListTest, LinkedFoldersAreFollowedAndLoopsEnd) {
+    fs::path real = dir.path() / "real-music";
+    Touch(real / "a.mp3");
+    Touch(real / "album" / "b.mp3");
+    Touch(dir.path() / "elsewhere" / "c.ogg");
+    fs::create_directory_symlink(dir.path() / "elsewhere", real / "album" / "linked");
+    fs::create_directory_symlink("..", real / "album" / "loop");
+    fs::create_directory_symlink(real, real / "album" / "root");
+    fs::create_directory_symlink(dir.path(), real / "top");
+    // The music folder itself may be a link to the user's own.
+    fs::path card = dir.path() / "card";
+    fs::create_directory_symlink(real, card);
+
+    EXPECT_THAT(Scan(card, kMusicFilter),
+                ElementsAre("a.mp3", "album/b.mp3", "album/linked/c.ogg"));
+}
+
+TEST(TrackListWithoutList, OperationsRefuse) {
+    WCHAR out[MAX_PATH] = u"keep";
+    EXPECT_EQ(AddTrack(u"\\a.mp3"), -1);
+    EXPECT_EQ(ScanTrackFolder(u"\\tmp", 1), -1);
+    EXPECT_EQ(GetTrackPath(0, out), -1);
+    EXPECT_EQ(GetTrackCount(), 0);
+    SetTrackFilter(u"mp3;");
+    DestroyTrackList();
+    EXPECT_EQ(std::u16string(out), u"keep");
+    EXPECT_EQ(g_trackList, nullptr);
+}
+
+TEST(PathArray, AddRemoveAndGrowth) {
+    CPathArray array;
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < 300; ++i)
+        texts.push_back(Utf8ToWide(std::to_string(i)));
+    // One pointer always stays free: 127 fit the first 128, the 128th grows the array.
+    for (int i = 0; i < 128; ++i) {
+        EXPECT_EQ(array.Add(texts[i].data()), i);
+        EXPECT_EQ(array.m_capacity, i < 127 ? 128 : 256) << i;
+    }
+    EXPECT_EQ(array.RemoveAt(128), nullptr);
+    EXPECT_EQ(array.RemoveAt(-1), nullptr);
+    EXPECT_EQ(array.RemoveAt(5), texts[5].data());
+    EXPECT_EQ(array.m_items[5], texts[6].data());
+    EXPECT_EQ(array.m_count, 127);
+    while (!array.IsEmpty())
+        EXPECT_NE(array.RemoveAt(0), nullptr);
+    EXPECT_EQ(array.m_items, nullptr);
+    EXPECT_EQ(array.m_capacity, 0);
+}
+
+TEST(PathArray, SortParksItsComparatorOnlyForTheSort) {
+    CPathArray array;
+    int context = 0;
+    EXPECT_FALSE(array.Sort(ComparePathsNoCase, &context));
+    std::u16string b = u"\\m\\b.MP3", a = u"\\m\\A.wav", c = u"\\m\\c.mp3";
+    array.Add(b.data());
+    array.Add(a.data());
+    array.Add(c.data());
+    EXPECT_FALSE(array.Sort(nullptr, &context));
+    static void* seenContext = nullptr;
+    auto compare = [](const WCHAR* x, const WCHAR* y) {
+        seenContext = g_sortContext;
+        return ComparePathsNoCase(x, y);
+    };
+    EXPECT_TRUE(array.Sort(compare, &context));
+    EXPECT_EQ(seenContext, &context);
+    EXPECT_EQ(g_sortCompare, nullptr);
+    EXPECT_EQ(g_sortContext, nullptr);
+    EXPECT_EQ(array.m_items[0], a.data());
+    EXPECT_EQ(array.m_items[1], b.data());
+    EXPECT_EQ(array.m_items[2], c.data());
+}
+
+TEST(ScanCommand, PrintsHostPathsOfTheMusicInAFolder) {
+    test::TempDir dir;
+    fs::path music = dir.path() / "음악";
+    Touch(music / "노래.mp3");
+    Touch(music / "b.WAV");
+    Touch(music / "cover.jpg");
+    Touch(music / "앨범" / "c.flac");
+    ::testing::internal::CaptureStdout();
+    int status = RunScanCommand(music.string() + "/");
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, (music / "b.WAV").string() + "\n" + (music / "노래.mp3").string() + "\n" +
+                       (music / "앨범" / "c.flac").string() + "\n");
+    EXPECT_EQ(g_trackList, nullptr);
+}
+
+TEST(ScanCommand, RefusesWhatIsNotAFolder) {
+    test::TempDir dir;
+    Touch(dir.path() / "song.mp3");
+    fs::path deep = dir.path();
+    while (deep.string().size() < MAX_PATH)
+        deep /= "d";
+    fs::create_directories(deep);
+    fs::create_directories(dir.path() / "back\\slash");
+    fs::create_directories(dir.path() / "bad\xff");
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {(dir.path() / "missing").string(), "no such folder"},
+        {(dir.path() / "song.mp3").string(), "not a folder"},
+        {"", "no such folder"},
+        {deep.string(), "path too long"},
+        {(dir.path() / "back\\slash").string(), "cannot be given as a device path"},
+        {(dir.path() / "bad\xff").string(), "cannot be given as a device path"},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        int status = RunScanCommand(c.path);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1) << c.path;
+        EXPECT_THAT(err, ::testing::HasSubstr(c.message)) << c.path;
+        EXPECT_EQ(out, "");
+    }
+}

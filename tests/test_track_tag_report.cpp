@@ -1,0 +1,119 @@
+#include "music/sha256.h"
+#include "music/tag_report.h"
+#include "music/track_tag.h"
+#include "support/test_support.h"
+#include "test_track_tag_builder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace std::string_literals;
+using namespace tagbuild;
+
+namespace {
+
+std::string Hex(const std::string& bytes) {
+    return Sha256Hex(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+TEST(Sha256, KnownVectors) {
+    struct Case {
+        std::string message;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        // Around the block boundary, where the padding spills into a second block.
+        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+        {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {std::string(119, 'a'), "31eba51c313a5c08226adf18d4a359cfdfd8d2e816b13f4af952f7ea6584dcfb"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Hex(c.message), c.digest) << c.message.size();
+}
+
+TEST(TagReport, JsonStrings) {
+    struct Case {
+        std::u16string text;
+        std::string json;
+    } cases[] = {
+        {u"plain", "\"plain\""},
+        {u"a\"b\\c/", "\"a\\\"b\\\\c/\""},
+        {u"\x01\n\t\x1F\x7F", "\"\\u0001\\u000a\\u0009\\u001f\x7F\""},
+        {u"\uD55C\U0001F3B5", "\"\xED\x95\x9C\xF0\x9F\x8E\xB5\""},
+        {u"x\xD800y\xDC00", "\"x\xEF\xBF\xBDy\xEF\xBF\xBD\""},
+        {std::u16string(u"a\0b", 3), "\"a\\u0000b\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JsonString(std::u16string_view(c.text)), c.json);
+    // Host paths are bytes; what is not UTF-8 is shown as U+FFFD.
+    EXPECT_EQ(JsonString(std::string_view("bad\xFF.mp3")), "\"bad\xEF\xBF\xBD.mp3\"");
+}
+
+class TagCommandTest : public ::testing::Test {
+  protected:
+    std::string Write(const std::string& name, const std::string& bytes) {
+        auto path = dir_.path() / name;
+        WriteFile(path, bytes);
+        return path.string();
+    }
+    test::TempDir dir_;
+};
+
+const std::string kCover = "\xFF\xD8\xFF\xE0jpeg-one\xFF\xD9"s;
+
+TEST_F(TagCommandTest, OneLinePerFile) {
+    std::string tagged =
+        Write("tagged \"one\".mp3",
+              Tag(3, Text(3, "TIT2", "Say \"hi\"\t") + Text(3, "TPE1", "\xC7\xD1\xB1\xDB") +
+                         Text(3, "TALB", "Album") + Frame(3, "COMM", "\0eng\0Note"s) +
+                         Apic(3, "image/jpeg", 3, kCover)));
+    std::string plain = Write("plain.mp3", "audio" + Id3v1("Old", "", "", "", 147));
+    std::string missing = (dir_.path() / "missing.mp3").string();
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = RunTagCommand({tagged, missing, plain});
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 1);
+    std::string taggedJson = JsonString(std::string_view(tagged));
+    EXPECT_EQ(out, "{\"path\":" + taggedJson +
+                       ",\"result\":3,\"title\":\"Say \\\"hi\\\"\\u0009\",\"artist\":\"\xED\x95\x9C"
+                       "\xEA\xB8\x80\",\"album\":\"Album\",\"comment\":\"Note\",\"genre\":\"\","
+                       "\"cover_size\":14,\"cover_sha256\":"
+                       "\"ffb29c3791f06f740776c734df623b5bf8dd38edc67ba7a09a095998a8efc718\"}\n"
+                       "{\"path\":\"" +
+                       missing +
+                       "\",\"result\":-1,\"title\":\"\",\"artist\":\"\",\"album\":\"\","
+                       "\"comment\":\"\",\"genre\":\"\",\"cover_size\":0,\"cover_sha256\":\"\"}\n"
+                       "{\"path\":\"" +
+                       plain +
+                       "\",\"result\":1,\"title\":\"Old\",\"artist\":\"\",\"album\":\"\","
+                       "\"comment\":\"\",\"genre\":\"Synthpop\",\"cover_size\":0,"
+                       "\"cover_sha256\":\"\"}\n");
+    EXPECT_THAT(err, testing::HasSubstr(missing));
+    EXPECT_THAT(err, testing::Not(testing::HasSubstr(plain)));
+    // The command takes each cover it reported and frees it.
+    EXPECT_EQ(g_coverData, nullptr);
+}
+
+TEST_F(TagCommandTest, EveryFileReadIsSuccess) {
+    std::string a = Write("a.mp3", Tag(4, Text(4, "TIT2", "A")));
+    std::string b = Write("b.mp3", "no tag here");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunTagCommand({a, b}), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
+    EXPECT_THAT(out, testing::HasSubstr("\"title\":\"A\""));
+}
+
+} // namespace
