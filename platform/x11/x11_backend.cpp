@@ -1,28 +1,385 @@
-// X11 back end: a real window of the screen's size showing the dialog and its buttons.
-#include "platform/backend.h"
+// X11 back end: the dialog is a real top-level window of the screen's size, its buttons drawn
+// with Xlib core fonts, and every EGL window surface lives in a child window that covers the
+// client area.
+// What it cannot do: draw text beyond Latin-1 (core fonts are 8-bit), or follow a window manager
+// that resizes the window (the dialog keeps the size the program gave it).
+#include "platform/x11/x11_internal.h"
+
+#include "platform/wide.h"
+#include "platform/x11/x11_dialog.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+
+X11State g_x11;
 
 namespace {
 
+// Proportional faces first; the server's built-in "fixed" is always there in practice.
+const char* const kFontNames[] = {
+    "-*-helvetica-medium-r-normal--12-*-*-*-p-*-iso8859-1",
+    "-*-liberation sans-medium-r-normal--12-*-*-*-p-*-iso8859-1",
+    "-misc-fixed-medium-r-semicondensed--13-*-*-*-c-60-iso8859-1",
+    "fixed",
+};
+
+int ReportXError(Display* display, XErrorEvent* error) {
+    char text[256] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X11: %s (request %d.%d, resource 0x%lx)\n", text, error->request_code,
+                 error->minor_code, error->resourceid);
+    return 0;
+}
+
+int ConnectionLost(Display*) {
+    if (!g_x11.lost)
+        std::fprintf(stderr, "X11: lost the connection to display %s\n", g_x11.displayName.c_str());
+    g_x11.lost = true;
+    return 0;
+}
+
+// Returning instead of exiting lets the modal loop end and the program close down in order.
+void KeepRunningAfterConnectionLoss(Display*, void*) {}
+
+unsigned long Colour(unsigned short r, unsigned short g, unsigned short b, unsigned long other) {
+    XColor colour{};
+    colour.red = static_cast<unsigned short>(r * 257);
+    colour.green = static_cast<unsigned short>(g * 257);
+    colour.blue = static_cast<unsigned short>(b * 257);
+    Colormap map = DefaultColormap(g_x11.display, DefaultScreen(g_x11.display));
+    return XAllocColor(g_x11.display, map, &colour) ? colour.pixel : other;
+}
+
 bool Open(std::string& error) {
-    error = "X11: this back end is not built yet";
+    const char* name = XDisplayName(nullptr);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        error = std::string("X11: cannot open display ") +
+                (name && *name ? name : "(DISPLAY is not set)");
+        return false;
+    }
+    g_x11 = X11State{};
+    g_x11.display = display;
+    g_x11.displayName = DisplayString(display);
+    XSetErrorHandler(ReportXError);
+    XSetIOErrorHandler(ConnectionLost);
+    XSetIOErrorExitHandler(display, KeepRunningAfterConnectionLoss, nullptr);
+
+    // eglGetDisplay is handed this connection: make sure it is taken for an X11 display.
+    setenv("EGL_PLATFORM", "x11", 1);
+    // A deep-colour screen would otherwise get 10-bit configurations, whose frames differ from
+    // the same frames rendered off screen.
+    setenv("allow_rgb10_configs", "false", 0);
+    setenv("MESA_DEBUG", "silent", 0);
+
+    g_x11.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    g_x11.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    g_x11.netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+    g_x11.netWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
+    g_x11.utf8String = XInternAtom(display, "UTF8_STRING", False);
+
+    for (const char* fontName : kFontNames)
+        if ((g_x11.font = XLoadQueryFont(display, fontName)) != nullptr)
+            break;
+    g_x11.gc = XCreateGC(display, DefaultRootWindow(display), 0, nullptr);
+    if (g_x11.font)
+        XSetFont(display, g_x11.gc, g_x11.font->fid);
+
+    unsigned long black = BlackPixel(display, DefaultScreen(display));
+    unsigned long white = WhitePixel(display, DefaultScreen(display));
+    g_x11.colours.background = Colour(0xEC, 0xEC, 0xEC, white);
+    g_x11.colours.face = Colour(0xE1, 0xE1, 0xE1, white);
+    g_x11.colours.border = Colour(0x70, 0x70, 0x70, black);
+    g_x11.colours.text = black;
+    g_x11.colours.disabledFace = Colour(0xF4, 0xF4, 0xF4, white);
+    g_x11.colours.disabledBorder = Colour(0xC4, 0xC4, 0xC4, black);
+    g_x11.colours.disabledText = Colour(0xA0, 0xA0, 0xA0, black);
+    g_x11.colours.boxFace = white;
+    return true;
+}
+
+void Close() {
+    if (!g_x11.display)
+        return;
+    // Safe after a lost connection too: Xlib then frees its own memory and sends nothing.
+    if (g_x11.font)
+        XFreeFont(g_x11.display, g_x11.font);
+    XFreeGC(g_x11.display, g_x11.gc);
+    XCloseDisplay(g_x11.display);
+    g_x11 = X11State{};
+}
+
+void SetFixedSizeHints(Window window, int x, int y, int width, int height) {
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = width;
+    hints.height = height;
+    XSetWMNormalHints(g_x11.display, window, &hints);
+}
+
+bool CreateWindow(HWND window) {
+    if (g_x11.lost)
+        return false;
+    Display* display = g_x11.display;
+    int width = std::max(1, window->width), height = std::max(1, window->height);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = g_x11.colours.background;
+    attributes.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask;
+    Window x11Window = XCreateWindow(display, DefaultRootWindow(display), window->x, window->y,
+                                     static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                     CopyFromParent, InputOutput, CopyFromParent,
+                                     CWBackPixel | CWEventMask, &attributes);
+    SetWindowTitle(x11Window, window->caption);
+    XClassHint classHint{const_cast<char*>("quillory"), const_cast<char*>("Quillory")};
+    XSetClassHint(display, x11Window, &classHint);
+    XSetWMProtocols(display, x11Window, &g_x11.wmDeleteWindow, 1);
+    SetFixedSizeHints(x11Window, window->x, window->y, width, height);
+
+    auto* native = new X11Window;
+    native->window = x11Window;
+    window->native = native;
+    g_x11.windows.push_back(window);
+    if (window->visible)
+        XMapWindow(display, x11Window);
+    XFlush(display);
+    return true;
+}
+
+void DestroySurfaceWindow(const SurfaceWindow& child) {
+    XDestroyWindow(g_x11.display, child.window);
+    if (child.colormap)
+        XFreeColormap(g_x11.display, child.colormap);
+}
+
+void DestroyWindow(HWND window) {
+    X11Window* native = NativeOf(window);
+    if (!native)
+        return;
+    if (!g_x11.lost) {
+        // EGL has been let go of by now (the dialog calls DestroyEGL first).
+        for (const SurfaceWindow& child : native->surfaceWindows)
+            DestroySurfaceWindow(child);
+        if (native->window)
+            XDestroyWindow(g_x11.display, native->window);
+        XFlush(g_x11.display);
+    }
+    std::erase(g_x11.windows, window);
+    delete native;
+    window->native = nullptr;
+}
+
+void PlaceWindow(HWND window) {
+    X11Window* native = NativeOf(window);
+    if (!native || !native->window || g_x11.lost)
+        return;
+    Display* display = g_x11.display;
+    auto width = static_cast<unsigned>(std::max(1, window->width));
+    auto height = static_cast<unsigned>(std::max(1, window->height));
+    SetFixedSizeHints(native->window, window->x, window->y, static_cast<int>(width),
+                      static_cast<int>(height));
+    XMoveResizeWindow(display, native->window, window->x, window->y, width, height);
+    for (const SurfaceWindow& child : native->surfaceWindows)
+        XResizeWindow(display, child.window, width, height);
+    if (window->visible)
+        XMapWindow(display, native->window);
+    else
+        XUnmapWindow(display, native->window);
+    XFlush(display);
+}
+
+// _NET_WM_ICON holds each picture as width, height and ARGB pixels, one per long.
+void SetIcons(HWND window) {
+    X11Window* native = NativeOf(window);
+    if (!native || !native->window || g_x11.lost)
+        return;
+    HICON icon = window->bigIcon ? window->bigIcon : window->smallIcon;
+    const auto* iconTemplate = reinterpret_cast<const IconTemplate*>(icon);
+    std::vector<const IconImage*> images;
+    for (int i = 0; iconTemplate && i < iconTemplate->imageCount; ++i) {
+        const IconImage& image = iconTemplate->images[i];
+        if (image.bitsPerPixel == 24 && image.size > 0 && image.rgb)
+            images.push_back(&image);
+    }
+    // Largest first: some window managers take the first picture only.
+    std::stable_sort(images.begin(), images.end(),
+                     [](const IconImage* a, const IconImage* b) { return a->size > b->size; });
+    std::vector<unsigned long> data;
+    for (const IconImage* image : images) {
+        data.push_back(static_cast<unsigned long>(image->size));
+        data.push_back(static_cast<unsigned long>(image->size));
+        for (int p = 0; p < image->size * image->size; ++p) {
+            const unsigned char* rgb = image->rgb + p * 3;
+            data.push_back(0xFF000000ul | (static_cast<unsigned long>(rgb[0]) << 16) |
+                           (static_cast<unsigned long>(rgb[1]) << 8) | rgb[2]);
+        }
+    }
+    if (data.empty())
+        XDeleteProperty(g_x11.display, native->window, g_x11.netWmIcon);
+    else
+        XChangeProperty(g_x11.display, native->window, g_x11.netWmIcon, XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                        static_cast<int>(data.size()));
+    XFlush(g_x11.display);
+}
+
+WPARAM KeyFlags(unsigned int state) {
+    WPARAM flags = MK_LBUTTON;
+    if (state & ShiftMask)
+        flags |= MK_SHIFT;
+    if (state & ControlMask)
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+// One event for the dialog `window`: true when it becomes `message`; `closed` when the window
+// has been destroyed under the program.
+bool TranslateEvent(HWND window, X11Window& native, XEvent& event, MSG& message, bool& closed) {
+    switch (event.type) {
+    case Expose:
+        if (event.xexpose.count == 0)
+            if (HWND exposed = DialogOfWindow(event.xexpose.window))
+                PaintDialog(exposed);
+        return false;
+    case ButtonPress:
+        if (event.xbutton.window != native.window || event.xbutton.button != Button1)
+            return false;
+        if (!ClickMessage(window, event.xbutton.x, event.xbutton.y, KeyFlags(event.xbutton.state),
+                          message))
+            return false;
+        message.time = static_cast<DWORD>(event.xbutton.time);
+        message.pt = {event.xbutton.x_root, event.xbutton.y_root};
+        return true;
+    case KeyPress: {
+        if (event.xkey.window != native.window)
+            return false;
+        WPARAM key = VirtualKeyFromKeySym(XLookupKeysym(&event.xkey, 0));
+        if (key == 0)
+            return false;
+        message = MSG{window, WM_KEYDOWN, key, 1, static_cast<DWORD>(event.xkey.time), {}};
+        return true;
+    }
+    case ClientMessage:
+        if (event.xclient.window != native.window ||
+            event.xclient.message_type != g_x11.wmProtocols ||
+            static_cast<Atom>(event.xclient.data.l[0]) != g_x11.wmDeleteWindow)
+            return false;
+        message = MSG{window, WM_CLOSE, 0, 0, 0, {}};
+        return true;
+    case DestroyNotify:
+        // Destroyed by another client: the server took the surface windows with it.
+        if (event.xdestroywindow.window == native.window) {
+            for (const SurfaceWindow& child : native.surfaceWindows)
+                if (child.colormap)
+                    XFreeColormap(g_x11.display, child.colormap);
+            native.surfaceWindows.clear();
+            native.window = 0;
+            closed = true;
+        }
+        return false;
+    case MappingNotify:
+        XRefreshKeyboardMapping(&event.xmapping);
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool GetMessage(HWND window, MSG& message) {
+    X11Window* native = NativeOf(window);
+    if (!native)
+        return false;
+    XEvent event;
+    bool closed = false;
+    while (!closed && native->window && WaitForEvent(event))
+        if (TranslateEvent(window, *native, event, message, closed))
+            return true;
     return false;
 }
-void Close() {}
-bool CreateWindow(HWND) {
-    return false;
+
+void ShowMessageBox(HWND owner, const std::u16string& caption, const std::u16string& text) {
+    if (g_x11.lost)
+        return;
+    if (!NativeOf(owner))
+        owner = g_x11.windows.empty() ? nullptr : g_x11.windows.back();
+    if (!owner || !NativeOf(owner)->window)
+        return;
+    RunMessageBox(owner, caption, text);
 }
-void DestroyWindow(HWND) {}
-void PlaceWindow(HWND) {}
-void SetIcons(HWND) {}
-bool GetMessage(HWND, MSG&) {
-    return false;
-}
-void ShowMessageBox(HWND, const std::u16string&, const std::u16string&) {}
+
 EGLNativeDisplayType NativeDisplay() {
-    return EGL_DEFAULT_DISPLAY;
+    return g_x11.display;
 }
-EGLSurface CreateSurface(EGLDisplay, EGLConfig, HWND) {
-    return EGL_NO_SURFACE;
+
+// The surfaces EGL has released: after DestroyEGL terminated the display, each old surface is
+// gone and its child window can go too.
+void ReleaseStaleSurfaceWindows(X11Window& native) {
+    std::erase_if(native.surfaceWindows, [](const SurfaceWindow& child) {
+        EGLint width = 0;
+        if (eglQuerySurface(child.display, child.surface, EGL_WIDTH, &width))
+            return false;
+        DestroySurfaceWindow(child);
+        return true;
+    });
+}
+
+// A native window takes one EGL window surface for good, yet every demo asks for a new surface
+// on the same dialog: each request gets a fresh child window that covers the client area. The
+// newest child is on top, so the current surface is the one on screen.
+EGLSurface CreateSurface(EGLDisplay display, EGLConfig config, HWND window) {
+    X11Window* native = NativeOf(window);
+    if (!native || !native->window || g_x11.lost)
+        return eglCreateWindowSurface(display, config, 0, nullptr);
+    Display* x11 = g_x11.display;
+    ReleaseStaleSurfaceWindows(*native);
+
+    // The child takes the configuration's own visual, which need not be the screen's default.
+    SurfaceWindow child;
+    Visual* visual = DefaultVisual(x11, DefaultScreen(x11));
+    int depth = DefaultDepth(x11, DefaultScreen(x11));
+    EGLint visualId = 0;
+    if (eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &visualId) && visualId != 0 &&
+        static_cast<VisualID>(visualId) != XVisualIDFromVisual(visual)) {
+        XVisualInfo wanted{};
+        wanted.visualid = static_cast<VisualID>(visualId);
+        int count = 0;
+        if (XVisualInfo* found = XGetVisualInfo(x11, VisualIDMask, &wanted, &count)) {
+            visual = found->visual;
+            depth = found->depth;
+            XFree(found);
+            child.colormap = XCreateColormap(x11, native->window, visual, AllocNone);
+        }
+    }
+    XSetWindowAttributes attributes{};
+    // No background: the last frame stays on screen until the next one replaces it.
+    attributes.background_pixmap = None;
+    attributes.border_pixel = 0;
+    attributes.colormap = child.colormap ? child.colormap : CopyFromParent;
+    unsigned long mask = CWBackPixmap | CWBorderPixel | (child.colormap ? CWColormap : 0);
+    child.window =
+        XCreateWindow(x11, native->window, 0, 0, static_cast<unsigned>(std::max(1, window->width)),
+                      static_cast<unsigned>(std::max(1, window->height)), 0, depth, InputOutput,
+                      visual, mask, &attributes);
+    XMapWindow(x11, child.window);
+    XFlush(x11);
+
+    child.display = display;
+    child.surface = eglCreateWindowSurface(display, config, child.window, nullptr);
+    if (child.surface == EGL_NO_SURFACE) {
+        // Only Xlib calls from here on, so EGL's error stays for the caller to read.
+        DestroySurfaceWindow(child);
+        XFlush(x11);
+        return EGL_NO_SURFACE;
+    }
+    native->surfaceWindows.push_back(child);
+    return child.surface;
 }
 
 const WindowBackend kX11 = {
@@ -31,6 +388,47 @@ const WindowBackend kX11 = {
 };
 
 } // namespace
+
+HWND DialogOfWindow(Window window) {
+    for (HWND dialog : g_x11.windows)
+        if (NativeOf(dialog)->window == window)
+            return dialog;
+    return nullptr;
+}
+
+bool WaitForEvent(XEvent& event) {
+    while (!g_x11.lost) {
+        if (XPending(g_x11.display) > 0) {
+            XNextEvent(g_x11.display, &event);
+            return true;
+        }
+        if (g_x11.lost)
+            break;
+        pollfd connection{ConnectionNumber(g_x11.display), POLLIN, 0};
+        if (poll(&connection, 1, -1) < 0 && errno != EINTR)
+            break;
+    }
+    return false;
+}
+
+void SetWindowTitle(Window window, std::u16string_view title) {
+    std::string latin1 = ToLatin1(title);
+    std::string utf8 = WideToUtf8(title);
+    XChangeProperty(g_x11.display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(latin1.data()),
+                    static_cast<int>(latin1.size()));
+    XChangeProperty(g_x11.display, window, g_x11.netWmName, g_x11.utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()),
+                    static_cast<int>(utf8.size()));
+}
+
+std::string ToLatin1(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char16_t c : text)
+        out.push_back(c < 0x100 ? static_cast<char>(c) : '?');
+    return out;
+}
 
 const WindowBackend& X11Backend() {
     return kX11;

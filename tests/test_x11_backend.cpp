@@ -1,0 +1,630 @@
+// The X11 back end: how the dialog reads clicks and keys, and the real window under a virtual X
+// server (Xvfb) that each test starts for itself; skipped where Xvfb is not installed.
+#include "launcher/resources.h"
+#include "platform/backend.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "platform/x11/x11_dialog.h"
+#include "render/egl_context.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- running other programs ---------------------------------------------------------------
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool InPath(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (!folder.empty() && access((fs::path(folder) / tool).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+// A program started in the background, its output going to files; killed if still running
+// when the object goes.
+class Process {
+  public:
+    // Descriptors that are not close-on-exec are passed on as they are.
+    Process(const std::vector<std::string>& args, const fs::path& folder)
+        : out_(folder / "out"), err_(folder / "err") {
+        std::vector<std::string> strings = args;
+        std::vector<char*> argv;
+        for (auto& s : strings)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Process() { Kill(); }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // The exit status once it has ended within `seconds` (-1 for a signal); nullopt if not.
+    std::optional<int> Wait(double seconds) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (pid_ > 0) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+                return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return status_;
+    }
+    void Kill() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+    std::string out() const { return ReadFile(out_); }
+    std::string err() const { return ReadFile(err_); }
+
+  private:
+    fs::path out_, err_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+struct ToolResult {
+    int status = -1;
+    std::string out;
+};
+
+ToolResult RunTool(const std::vector<std::string>& args, double seconds = 30) {
+    test::TempDir folder;
+    Process tool(args, folder.path());
+    ToolResult result;
+    std::optional<int> status = tool.Wait(seconds);
+    result.status = status.value_or(-1);
+    result.out = tool.out();
+    return result;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, double seconds = 20) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// ---- the virtual X server -----------------------------------------------------------------
+
+std::uint32_t BigEndian32(const std::string& data, std::size_t offset) {
+    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(data[offset + i]); };
+    return (std::uint32_t{byte(0)} << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+}
+
+// An Xvfb of its own on a free display number. Its screen is kept in a file (as an X window
+// dump), so the test sees exactly what is on the screen; its audit log lists every client.
+class VirtualScreen {
+  public:
+    VirtualScreen() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        xvfb_ = std::make_unique<Process>(
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                     "1024x768x24", "-nolisten", "tcp", "-fbdir",
+                                     folder_.path().string(), "-audit", "2"},
+            folder_.path());
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty())
+            display_ = ":" + number;
+    }
+
+    const std::string& display() const { return display_; }
+    void Stop() { xvfb_->Kill(); }
+
+    // Clients that have connected so far.
+    int Connections() const {
+        std::string log = xvfb_->err();
+        int count = 0;
+        for (std::size_t at = 0; (at = log.find(" connected from", at)) != std::string::npos; ++at)
+            ++count;
+        return count;
+    }
+
+    // A rectangle of the screen as it is now.
+    test::Image Grab(int left, int top, int width, int height) const {
+        std::string dump = ReadFile(folder_.path() / "Xvfb_screen0");
+        test::Image image;
+        if (dump.size() < 100)
+            return image;
+        std::uint32_t headerSize = BigEndian32(dump, 0), byteOrder = BigEndian32(dump, 28);
+        std::uint32_t bitsPerPixel = BigEndian32(dump, 44), bytesPerLine = BigEndian32(dump, 48);
+        std::uint32_t colours = BigEndian32(dump, 76);
+        std::size_t pixels = headerSize + colours * 12;
+        if (bitsPerPixel != 32 || dump.size() < pixels + std::size_t{bytesPerLine} * (top + height))
+            return image;
+        image.width = width;
+        image.height = height;
+        for (int y = top; y < top + height; ++y) {
+            for (int x = left; x < left + width; ++x) {
+                const char* p = &dump[pixels + std::size_t{bytesPerLine} * y + x * 4];
+                // 0x00RRGGBB in the server's byte order.
+                int r = byteOrder == 0 ? 2 : 1, g = byteOrder == 0 ? 1 : 2,
+                    b = byteOrder == 0 ? 0 : 3;
+                image.rgb.push_back(static_cast<std::uint8_t>(p[r]));
+                image.rgb.push_back(static_cast<std::uint8_t>(p[g]));
+                image.rgb.push_back(static_cast<std::uint8_t>(p[b]));
+            }
+        }
+        return image;
+    }
+
+  private:
+    test::TempDir folder_;
+    std::unique_ptr<Process> xvfb_;
+    std::string display_;
+};
+
+class X11Test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!InPath("Xvfb"))
+            GTEST_SKIP() << "Xvfb is not installed";
+        screen_ = std::make_unique<VirtualScreen>();
+        ASSERT_FALSE(screen_->display().empty()) << "Xvfb did not start";
+        if (const char* display = std::getenv("DISPLAY"))
+            savedDisplay_ = display;
+        setenv("DISPLAY", screen_->display().c_str(), 1);
+        // A test that hangs on a window that never answers ends here rather than in the
+        // runner's timeout.
+        alarm(120);
+    }
+    void TearDown() override {
+        alarm(0);
+        if (savedDisplay_)
+            setenv("DISPLAY", savedDisplay_->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+    void RequireTools(std::initializer_list<const char*> tools) {
+        for (const char* tool : tools)
+            if (!InPath(tool))
+                GTEST_SKIP() << tool << " is not installed";
+    }
+
+    std::unique_ptr<VirtualScreen> screen_;
+    std::optional<std::string> savedDisplay_;
+};
+
+std::vector<std::string> Files(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool SameImage(const test::Image& a, const test::Image& b) {
+    return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
+
+// The window's place and size as xwininfo reports them: x, y, width, height.
+std::optional<std::array<int, 4>> WindowGeometry(const std::string& name) {
+    ToolResult info = RunTool({"xwininfo", "-name", name});
+    if (info.status != 0)
+        return std::nullopt;
+    std::array<int, 4> geometry{};
+    const char* fields[] = {
+        "Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"};
+    for (int i = 0; i < 4; ++i) {
+        std::size_t at = info.out.find(fields[i]);
+        if (at == std::string::npos)
+            return std::nullopt;
+        geometry[i] = std::atoi(info.out.c_str() + at + std::strlen(fields[i]));
+    }
+    return geometry;
+}
+
+// Template pixel positions of two buttons: the centres of Demo01 and Demo03, and of Demo32.
+constexpr int kDemo01X = 51, kDemo01Y = 35;
+constexpr int kDemo03X = 51, kDemo03Y = 100;
+constexpr int kDemo32X = 441, kDemo32Y = 68;
+constexpr int kEmptyX = 600, kEmptyY = 400;
+
+// The launcher dialog's window record as the framework fills it, at this size.
+HWND__ LauncherRecord(int width, int height) {
+    HWND__ window;
+    window.dialog = &g_launcherDialog;
+    window.caption = u"Quillory";
+    window.width = width;
+    window.height = height;
+    window.visible = true;
+    return window;
+}
+
+} // namespace
+
+// ---- the dialog's input, without a display ------------------------------------------------
+
+TEST(X11Dialog, ClicksBecomeButtonCommandsOrDialogClicks) {
+    struct Case {
+        bool enableAll;
+        int x, y;
+        UINT message; // 0: the press makes no message
+        UINT id;      // WM_COMMAND: the button
+    };
+    const Case cases[] = {
+        {false, 402, 52, WM_COMMAND, IDC_DEMO32},   // Demo32's first pixel
+        {false, 479, 83, WM_COMMAND, IDC_DEMO32},   // and its last
+        {false, 420, 84, 0, 0},                     // Demo33 below it: disabled
+        {false, 12, 19, 0, 0},                      // Demo01: disabled
+        {true, 12, 19, WM_COMMAND, IDC_DEMO01},     // ... unless all are enabled
+        {true, 89, 51, WM_COMMAND, IDC_DEMO01},     // buttons touch: Demo01's last pixel
+        {true, 90, 52, WM_COMMAND, IDC_DEMO01 + 7}, // and Demo08's first
+        {false, 480, 60, WM_LBUTTONDOWN, 0},        // right of Demo32: no seventh column
+        {false, 11, 19, WM_LBUTTONDOWN, 0},         // left of Demo01
+        {true, 402, 117, WM_LBUTTONDOWN, 0},        // below Demo33, in the sixth column
+        {false, 799, 479, WM_LBUTTONDOWN, 0},       // the client area's last pixel
+        {false, 800, 10, 0, 0},                     // outside the client area
+        {false, 10, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        HWND__ window;
+        window.dialog = &g_launcherDialog;
+        window.width = 800;
+        window.height = 480;
+        window.enableAllControls = c.enableAll;
+        MSG message{};
+        bool made = ClickMessage(&window, c.x, c.y, MK_LBUTTON | MK_SHIFT, message);
+        SCOPED_TRACE(::testing::Message() << "click at " << c.x << "," << c.y);
+        ASSERT_EQ(made, c.message != 0);
+        if (!made)
+            continue;
+        EXPECT_EQ(message.hwnd, &window);
+        EXPECT_EQ(message.message, c.message);
+        if (c.message == WM_COMMAND) {
+            EXPECT_EQ(message.wParam, MAKEWPARAM(static_cast<WORD>(c.id), BN_CLICKED));
+        } else {
+            EXPECT_EQ(message.wParam, MK_LBUTTON | MK_SHIFT);
+            CPoint point = PointFromLParam(message.lParam);
+            EXPECT_EQ(point.x, c.x);
+            EXPECT_EQ(point.y, c.y);
+        }
+    }
+}
+
+TEST(X11Dialog, KeySymbolsBecomeVirtualKeys) {
+    const std::pair<unsigned long, WPARAM> cases[] = {
+        {0xFF51, VK_LEFT}, // Left
+        {0xFF54, 0x28},    // Down
+        {0xFF0D, 0x0D},    // Return
+        {0xFF1B, 0x1B},    // Escape
+        {0x0061, 0x41},    // a
+        {0x005A, 0x5A},    // Z
+        {0x0037, 0x37},    // 7
+        {0xFFC9, 0x7B},    // F12
+        {0xFFE2, 0x10},    // right Shift
+        {0xFFE4, 0x11},    // right Control
+        {0xFF61, 0},       // Print: none
+        {0x00E9, 0},       // e acute: none
+    };
+    for (auto [keySym, key] : cases)
+        EXPECT_EQ(VirtualKeyFromKeySym(keySym), key) << std::hex << keySym;
+}
+
+TEST(X11Backend, OpenSaysWhichDisplayItCannotReach) {
+    std::optional<std::string> saved;
+    if (const char* display = std::getenv("DISPLAY"))
+        saved = display;
+    const std::pair<const char*, std::string> cases[] = {
+        {":4242", "X11: cannot open display :4242"},
+        {nullptr, "X11: cannot open display (DISPLAY is not set)"},
+    };
+    for (const auto& [display, message] : cases) {
+        if (display)
+            setenv("DISPLAY", display, 1);
+        else
+            unsetenv("DISPLAY");
+        std::string error;
+        EXPECT_FALSE(X11Backend().open(error));
+        EXPECT_EQ(error, message);
+    }
+    if (saved)
+        setenv("DISPLAY", saved->c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+// ---- the real window ----------------------------------------------------------------------
+
+// Each demo renders into the window; its frames equal, bit for bit, the same demo's frames
+// rendered off screen. Several demos in one process each get a surface on the same window.
+TEST_F(X11Test, DemosRenderInTheWindowAsOffScreen) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"1"},
+        {"3"},
+        {"1", "3", "1"},
+    };
+    for (const auto& demos : cases) {
+        test::TempDir windowed, offScreen;
+        std::vector<std::string> args = {"--screen", "640x480", "--no-sleep"};
+        for (const std::string& demo : demos)
+            args.insert(args.end(), {"--demo", demo});
+        auto windowArgs = args, headlessArgs = args;
+        windowArgs.insert(windowArgs.end(), {"--capture", windowed.path().string()});
+        headlessArgs.insert(headlessArgs.end(),
+                            {"--headless", "--capture", offScreen.path().string()});
+
+        int before = screen_->Connections();
+        test::RunResult window = test::RunQuillory(windowArgs);
+        int afterWindow = screen_->Connections();
+        test::RunResult headless = test::RunQuillory(headlessArgs);
+        SCOPED_TRACE("demos " + ::testing::PrintToString(demos));
+        ASSERT_EQ(window.status, 0) << window.err;
+        ASSERT_EQ(headless.status, 0) << headless.err;
+        EXPECT_EQ(window.out.find("EGL Initialize Failed"), std::string::npos);
+        EXPECT_EQ(window.err, "");
+        // The windowed run really was on the X server; the off-screen one never touched it.
+        EXPECT_EQ(afterWindow, before + 1);
+        EXPECT_EQ(screen_->Connections(), afterWindow);
+
+        std::vector<std::string> names = Files(windowed.path());
+        ASSERT_EQ(names.size(), demos.size());
+        ASSERT_EQ(names, Files(offScreen.path()));
+        for (const std::string& name : names) {
+            test::Image inWindow = test::ReadPng(windowed.path() / name);
+            test::Image offscreen = test::ReadPng(offScreen.path() / name);
+            EXPECT_EQ(inWindow.width, 640) << name;
+            EXPECT_EQ(inWindow.height, 480) << name;
+            EXPECT_TRUE(SameImage(inWindow, offscreen)) << name;
+        }
+    }
+}
+
+// The dialog fills the screen it is told about, carries its title and icon, and reads input:
+// a disabled button ignores a click, the Left key asks for Demo30, a click on the dialog ends it.
+TEST_F(X11Test, LauncherWindowFillsTheScreenAndTakesInput) {
+    RequireTools({"xwininfo", "xprop", "xdotool"});
+    test::TempDir folder, captures;
+    Process program({QUILLORY_BINARY, "--interactive", "--screen", "640x480", "--no-sleep",
+                     "--capture", captures.path().string(), "--capture-frames", "0"},
+                    folder.path());
+    ASSERT_TRUE(program.started());
+    // Made at the template's size, then given the screen's.
+    std::optional<std::array<int, 4>> geometry;
+    ASSERT_TRUE(WaitUntil([&] {
+        geometry = WindowGeometry("Quillory");
+        return geometry && (*geometry)[2] == 640;
+    }));
+    EXPECT_EQ(*geometry, (std::array<int, 4>{0, 0, 640, 480}));
+    EXPECT_NE(RunTool({"xprop", "-name", "Quillory", "_NET_WM_ICON"}).out.find("Icon (48 x 48)"),
+              std::string::npos);
+
+    ToolResult input =
+        RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quillory$",
+                 "mousemove", "--window", "%1", std::to_string(kDemo01X), std::to_string(kDemo01Y),
+                 "click", "1", "key", "Left"});
+    ASSERT_EQ(input.status, 0);
+    // Demo30 either runs or is reported as not there yet, depending on the build.
+    ASSERT_TRUE(WaitUntil([&] {
+        return program.err().find("Demo 30 is not available yet") != std::string::npos ||
+               fs::exists(captures.path() / "demo30-0000.png");
+    }));
+    ASSERT_EQ(RunTool({"xdotool", "search", "--name", "^Quillory$", "mousemove", "--window", "%1",
+                       std::to_string(kEmptyX), std::to_string(kEmptyY), "click", "1"})
+                  .status,
+              0);
+    EXPECT_EQ(program.Wait(60), 0);
+    EXPECT_FALSE(fs::exists(captures.path() / "demo01-0000.png"));
+}
+
+// What a clicked demo presents is what is on the screen, pixel for pixel, also for a second
+// demo on the same window; the window destroyed from outside ends the dialog cleanly.
+TEST_F(X11Test, ClickedDemosAppearOnTheScreen) {
+    RequireTools({"xdotool"});
+    test::TempDir reference, folder, captures;
+    ASSERT_EQ(test::RunQuillory({"--headless", "--screen", "640x480", "--no-sleep", "--demo", "1",
+                                 "--demo", "3", "--capture", reference.path().string()})
+                  .status,
+              0);
+    Process program({QUILLORY_BINARY, "--interactive", "--enable-all", "--screen", "640x480",
+                     "--no-sleep", "--capture", captures.path().string()},
+                    folder.path());
+    const std::pair<std::array<int, 2>, const char*> clicks[] = {
+        {{kDemo01X, kDemo01Y}, "demo01-0000.png"},
+        {{kDemo03X, kDemo03Y}, "demo03-0000.png"},
+    };
+    for (const auto& [at, frame] : clicks) {
+        ASSERT_EQ(RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quillory$",
+                           "mousemove", "--window", "%1", std::to_string(at[0]),
+                           std::to_string(at[1]), "click", "1"})
+                      .status,
+                  0);
+        test::Image expected = test::ReadPng(reference.path() / frame);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(WaitUntil([&] { return SameImage(screen_->Grab(0, 0, 640, 480), expected); }))
+            << frame;
+    }
+    ASSERT_EQ(RunTool({"xdotool", "search", "--name", "^Quillory$", "windowclose"}).status, 0);
+    EXPECT_EQ(program.Wait(60), 0);
+    EXPECT_EQ(program.err(), "");
+}
+
+TEST_F(X11Test, LosingTheDisplayEndsTheDialog) {
+    RequireTools({"xwininfo"});
+    test::TempDir folder;
+    Process program({QUILLORY_BINARY, "--interactive", "--screen", "640x480"}, folder.path());
+    ASSERT_TRUE(WaitUntil([&] { return WindowGeometry("Quillory").has_value(); }));
+    screen_->Stop();
+    EXPECT_EQ(program.Wait(60), 0);
+    EXPECT_EQ(program.err(), "X11: lost the connection to display " + screen_->display() + "\n");
+}
+
+// The back end in this process: the messages its modal loop hands out, in order, for input
+// that includes presses it must ignore.
+TEST_F(X11Test, ModalLoopTranslatesInput) {
+    RequireTools({"xdotool"});
+    std::string error;
+    ASSERT_TRUE(StartWindowSystem(false, error)) << error;
+    ASSERT_STREQ(WindowSystemName(), "x11");
+    HWND__ window = LauncherRecord(640, 480);
+    ASSERT_TRUE(CurrentBackend().createWindow(&window));
+
+    std::vector<std::string> script = {"xdotool",       "search", "--sync",
+                                       "--onlyvisible", "--name", "^Quillory$"};
+    auto clickAt = [&](int x, int y, const char* button) {
+        script.insert(script.end(), {"mousemove", "--window", "%1", std::to_string(x),
+                                     std::to_string(y), "click", button});
+    };
+    clickAt(kEmptyX, kEmptyY, "3");                               // not the left button: ignored
+    clickAt(kDemo01X, kDemo01Y, "1");                             // disabled button: ignored
+    script.insert(script.end(), {"key", "Print", "key", "Left"}); // Print has no virtual key
+    clickAt(kDemo32X, kDemo32Y, "1");
+    clickAt(kEmptyX, kEmptyY, "1");
+    script.push_back("windowclose");
+    test::TempDir folder;
+    Process input(script, folder.path());
+
+    struct Expected {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    const Expected expected[] = {
+        {WM_KEYDOWN, VK_LEFT, 1},
+        {WM_COMMAND, MAKEWPARAM(static_cast<WORD>(IDC_DEMO32), BN_CLICKED), 0},
+        {WM_LBUTTONDOWN, MK_LBUTTON, (kEmptyY << 16) | kEmptyX},
+    };
+    for (const Expected& e : expected) {
+        MSG message{};
+        ASSERT_TRUE(CurrentBackend().getMessage(&window, message));
+        EXPECT_EQ(message.hwnd, &window);
+        EXPECT_EQ(message.message, e.message);
+        EXPECT_EQ(message.wParam, e.wParam);
+        EXPECT_EQ(message.lParam, e.lParam);
+    }
+    // Destroyed by another client: no message can come any more.
+    MSG message{};
+    EXPECT_FALSE(CurrentBackend().getMessage(&window, message));
+    EXPECT_EQ(input.Wait(30), 0);
+    CurrentBackend().destroyWindow(&window);
+    StopWindowSystem();
+}
+
+// Children of the named window, as xwininfo counts them; -1 when it finds no such window.
+int ChildWindows(const std::string& name) {
+    ToolResult info = RunTool({"xwininfo", "-children", "-name", name});
+    if (info.status != 0)
+        return -1;
+    if (info.out.find("no children") != std::string::npos)
+        return 0;
+    std::size_t at = info.out.find(" child");
+    std::size_t line = info.out.rfind('\n', at);
+    return at == std::string::npos ? -1 : std::atoi(info.out.c_str() + line + 1);
+}
+
+// Every InitEGL on the dialog gets a surface, each in a window of its own; once DestroyEGL has
+// released them, the next InitEGL clears the old windows away.
+TEST_F(X11Test, EachSurfaceGetsAWindowOfItsOwn) {
+    RequireTools({"xwininfo"});
+    std::string error;
+    ASSERT_TRUE(StartWindowSystem(false, error)) << error;
+    HWND__ window = LauncherRecord(320, 200);
+    ASSERT_TRUE(CurrentBackend().createWindow(&window));
+
+    // A null window goes to EGL, which refuses it.
+    EXPECT_FALSE(InitEGL(nullptr));
+    EXPECT_TRUE(InitEGL(&window));
+    EXPECT_TRUE(InitEGL(&window));
+    EXPECT_EQ(ChildWindows("Quillory"), 2);
+    EGLint width = 0, height = 0;
+    eglQuerySurface(g_eglDisplay, g_eglSurface, EGL_WIDTH, &width);
+    eglQuerySurface(g_eglDisplay, g_eglSurface, EGL_HEIGHT, &height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 200);
+    DestroyEGL();
+    EXPECT_TRUE(InitEGL(&window));
+    EXPECT_EQ(ChildWindows("Quillory"), 1);
+    DestroyEGL();
+
+    CurrentBackend().destroyWindow(&window);
+    EXPECT_EQ(ChildWindows("Quillory"), -1);
+    StopWindowSystem();
+}
+
+// A message box appears only over a window, and blocks until a key or a click closes it.
+TEST_F(X11Test, MessageBoxWaitsForKeyOrClick) {
+    RequireTools({"xdotool"});
+    std::string error;
+    ASSERT_TRUE(StartWindowSystem(false, error)) << error;
+    // No window yet: standard error only, no box to wait for.
+    EXPECT_EQ(MessageBoxW(nullptr, u"Can't Find Bitmap", u"Error", 0), IDOK);
+
+    HWND__ window = LauncherRecord(640, 480);
+    ASSERT_TRUE(CurrentBackend().createWindow(&window));
+    // Chained after a search, xdotool sends keys to the found window and fails on the release
+    // once the box has gone; on its own it presses the key on the server.
+    const char* find = "xdotool search --sync --onlyvisible --name '^Error$'";
+    const std::string closers[] = {
+        std::string(find) + " windowfocus --sync %1 && xdotool key Return",
+        std::string(find) + " mousemove --window %1 10 10 click 1",
+    };
+    for (const std::string& closer : closers) {
+        test::TempDir folder;
+        Process input({"sh", "-c", closer}, folder.path());
+        EXPECT_EQ(MessageBoxW(nullptr, u"Can't Find Bitmap", u"Error", 0), IDOK);
+        EXPECT_EQ(input.Wait(30), 0) << closer << ": " << input.err();
+        EXPECT_NE(RunTool({"xdotool", "search", "--name", "^Error$"}).status, 0)
+            << "the box is still there";
+    }
+    CurrentBackend().destroyWindow(&window);
+    StopWindowSystem();
+}
