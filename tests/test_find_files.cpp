@@ -7,10 +7,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 using ::testing::UnorderedElementsAreArray;
@@ -58,6 +62,7 @@ TEST(FindFiles, PatternsMatchWithoutRegardToCase) {
         std::u16string pattern;
         std::vector<std::string> names;
     };
+    // The link's target is shared, so the case that creates it comes last.
     const Case cases[] = {
         {u"*",
          {"song.mp3", "LOUD.MP3", "mixed.Mp3", "mp3", "x.mp3x", "a.mp3.bak", "Ärger.txt",
@@ -91,6 +96,7 @@ TEST(FindFiles, NothingToReportIsAnInvalidHandleWithTheReason) {
         std::u16string pattern;
         DWORD error;
     };
+    // The link's target is shared, so the case that creates it comes last.
     const Case cases[] = {
         {dir.path() / "empty", u"*", ERROR_FILE_NOT_FOUND}, // no "." or ".."
         {dir.path(), u"*.wav", ERROR_FILE_NOT_FOUND},
@@ -154,4 +160,102 @@ TEST(FindFiles, LinksAreFollowedExceptBackOntoThePath) {
     EXPECT_TRUE(Enumerate(root / "sub-again", u"*").empty());
     EXPECT_THAT(Names(Enumerate(root / "linked-folder", u"*")),
                 UnorderedElementsAreArray({"real.mp3"}));
+}
+
+// Searches on one folder follow one another closely, and each must see the folder as it is
+// now, however recently the previous one listed it.
+TEST(FindFiles, SearchesSeeTheFolderAsItIsNow) {
+    test::TempDir dir;
+    const fs::path elsewhere = dir.path() / "elsewhere";
+    fs::create_directory(elsewhere);
+
+    // Changed within moments of being listed.
+    fs::path fresh = dir.path() / "fresh";
+    fs::create_directory(fresh);
+    Touch(fresh / "a.mp3");
+    EXPECT_THAT(Names(Enumerate(fresh, u"*")), UnorderedElementsAreArray({"a.mp3"}));
+    Touch(fresh / "b.mp3");
+    EXPECT_THAT(Names(Enumerate(fresh, u"*.mp3")), UnorderedElementsAreArray({"a.mp3", "b.mp3"}));
+
+    struct Case {
+        const char* change;
+        std::function<void(const fs::path&)> apply;
+        std::map<std::string, DWORD> after;
+    };
+    constexpr DWORD file = FILE_ATTRIBUTE_NORMAL;
+    constexpr DWORD folder = FILE_ATTRIBUTE_DIRECTORY;
+    const std::map<std::string, DWORD> before = {{"a.mp3", file}, {"b.wav", file}, {"sub", folder}};
+    // The link's target is shared, so the case that creates it comes last.
+    const Case cases[] = {
+        {"file added",
+         [](const fs::path& f) { Touch(f / "c.mp3"); },
+         {{"a.mp3", file}, {"b.wav", file}, {"sub", folder}, {"c.mp3", file}}},
+        {"file removed",
+         [](const fs::path& f) { fs::remove(f / "a.mp3"); },
+         {{"b.wav", file}, {"sub", folder}}},
+        {"file renamed",
+         [](const fs::path& f) { fs::rename(f / "a.mp3", f / "z.mp3"); },
+         {{"z.mp3", file}, {"b.wav", file}, {"sub", folder}}},
+        {"file replaced by a folder",
+         [](const fs::path& f) {
+             fs::remove(f / "b.wav");
+             fs::create_directory(f / "b.wav");
+         },
+         {{"a.mp3", file}, {"b.wav", folder}, {"sub", folder}}},
+        {"modification time put back",
+         [](const fs::path& f) {
+             struct stat old;
+             ASSERT_EQ(stat(f.c_str(), &old), 0);
+             Touch(f / "c.mp3");
+             const timespec times[2] = {old.st_atim, old.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+         },
+         {{"a.mp3", file}, {"b.wav", file}, {"sub", folder}, {"c.mp3", file}}},
+        {"folder replaced",
+         [](const fs::path& f) {
+             fs::path other = f.string() + "-other";
+             fs::create_directory(other);
+             Touch(other / "x.mp3");
+             fs::remove_all(f);
+             fs::rename(other, f);
+         },
+         {{"x.mp3", file}}},
+        {"link target created",
+         [&](const fs::path&) { Touch(elsewhere / "target.mp3"); },
+         {{"a.mp3", file}, {"b.wav", file}, {"sub", folder}, {"link.mp3", file}}},
+    };
+    std::vector<fs::path> folders;
+    for (const Case& c : cases) {
+        fs::path f = dir.path() / c.change;
+        fs::create_directories(f / "sub");
+        Touch(f / "a.mp3");
+        Touch(f / "b.wav");
+        fs::create_symlink(elsewhere / "target.mp3", f / "link.mp3");
+        folders.push_back(f);
+    }
+    // Long enough for every clock that stamps these folders to have moved on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_THAT(Names(Enumerate(folders[i], u"*.mp3")), UnorderedElementsAreArray({"a.mp3"}))
+            << c.change;
+        EXPECT_EQ(Enumerate(folders[i], u"*"), before) << c.change;
+        c.apply(folders[i]);
+        EXPECT_EQ(Enumerate(folders[i], u"*"), c.after) << c.change;
+    }
+}
+
+TEST(FindFiles, AFolderOfLongNamesIsListedWhole) {
+    test::TempDir dir;
+    // More names than one listing holds: the rest is read as the search goes.
+    std::vector<std::string> all, music;
+    for (int i = 0; i < 2500; ++i) {
+        std::string name = std::to_string(i) + std::string(240, 'n') + (i % 3 ? ".mp3" : ".txt");
+        Touch(dir.path() / name);
+        all.push_back(name);
+        if (i % 3)
+            music.push_back(name);
+    }
+    EXPECT_THAT(Names(Enumerate(dir.path(), u"*")), UnorderedElementsAreArray(all));
+    EXPECT_THAT(Names(Enumerate(dir.path(), u"*.MP3")), UnorderedElementsAreArray(music));
 }
