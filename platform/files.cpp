@@ -64,8 +64,10 @@ std::u16string DevicePathFromHost(const fs::path& hostPath) {
     fs::path relative = absolute.lexically_relative(card);
     if (!relative.empty() && *relative.begin() != "..") {
         device = kCardPrefix;
-        if (relative != ".")
-            device += u"\\" + Utf8ToWide(relative.string());
+        if (relative != ".") {
+            device += u'\\';
+            device += Utf8ToWide(relative.string());
+        }
     } else {
         device = Utf8ToWide(absolute.string());
     }
