@@ -10,8 +10,8 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$build/bin/quillory" "$@"
 fi
 frames="$root/out/frames"
-"$build/bin/quillory" --headless --capture "$frames" --capture-frames 0,64,250,499 "$@"
-status=$?
+status=0
+"$build/bin/quillory" --headless --capture "$frames" --capture-frames 0,64,250,499 "$@" || status=$?
 echo
 echo "No display: rendered off screen. Frames saved in $frames:"
 ls "$frames"
