@@ -1,7 +1,7 @@
 // The launcher's start-up and the demos' EGL failure path, watched call by call. Every wrapped
 // call is recorded in order and then passed on to the real library.
-#include "launcher/command_line.h"
 #include "launcher/demo_index.h"
+#include "support/run_main.h"
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>
@@ -73,19 +73,10 @@ void __wrap_glGenTextures(GLsizei n, GLuint* t) {
 
 namespace {
 
-int RunMain(std::vector<std::string> args) {
-    args.insert(args.begin(), "quillory");
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return QuilloryMain(static_cast<int>(args.size()), argv.data());
-}
-
 TEST(StartUp, TheStartUpDemoRunsThenTheContextIsReleasedOnceAfterIt) {
     if (!IsDemoAvailable(32))
         GTEST_SKIP() << "the start-up demo is not built yet";
-    ASSERT_EQ(RunMain({"--headless", "--no-sleep"}), 0);
+    ASSERT_EQ(test::RunMain({"--headless", "--no-sleep"}), 0);
     ASSERT_EQ(Count("eglTerminate"), 1);
     EXPECT_EQ(Count("eglSwapBuffers"), 500);
     EXPECT_EQ(g_calls.back(), "eglTerminate");
@@ -93,8 +84,9 @@ TEST(StartUp, TheStartUpDemoRunsThenTheContextIsReleasedOnceAfterIt) {
 
 TEST(StartUp, ChosenDemosRunInOrderThenTheContextIsReleasedOnce) {
     testing::internal::CaptureStdout();
-    ASSERT_EQ(RunMain({"--headless", "--no-sleep", "--demo", "1", "--demo", "3", "--demo", "1"}),
-              0);
+    ASSERT_EQ(
+        test::RunMain({"--headless", "--no-sleep", "--demo", "1", "--demo", "3", "--demo", "1"}),
+        0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     std::vector<std::string> want = {"eglInitialize",  "eglSwapBuffers", "eglInitialize",
                                      "eglSwapBuffers", "eglInitialize",  "eglSwapBuffers",
@@ -113,7 +105,7 @@ TEST(EglUnavailable, EveryDemoSaysSoOnceAndMakesNoGlCall) {
         expected += "EGL Initialize Failed\n";
     }
     testing::internal::CaptureStdout();
-    EXPECT_EQ(RunMain(args), 0);
+    EXPECT_EQ(test::RunMain(args), 0);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
     EXPECT_EQ(g_glCalls, 0);

@@ -1,8 +1,8 @@
 // Demo32, the particle fountain: what it draws frame by frame, what it allocates, and what it
 // prints; and the same program run twice, and without its pictures.
 #include "demos/particle_fountain.h"
-#include "launcher/command_line.h"
 #include "platform/system.h"
+#include "support/run_main.h"
 #include "support/test_support.h"
 
 #include <EGL/egl.h>
@@ -102,18 +102,9 @@ EGLBoolean __wrap_eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
 
 namespace {
 
-int RunMain(std::vector<std::string> args) {
-    args.insert(args.begin(), "quillory");
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return QuilloryMain(static_cast<int>(args.size()), argv.data());
-}
-
 TEST(Fountain, FramesFillTheSlotsFreezeTheClockAndAllocateNothing) {
     testing::internal::CaptureStdout();
-    ASSERT_EQ(RunMain({"--headless", "--no-sleep", "--demo", "32"}), 0);
+    ASSERT_EQ(test::RunMain({"--headless", "--no-sleep", "--demo", "32"}), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "end\\n");
     g_frames.pop_back(); // opened by the last swap
     ASSERT_EQ(g_frames.size(), 500u);
