@@ -181,10 +181,7 @@ static constexpr int kDemo29SelectionPeriod = 20;
 static constexpr int kCarouselCoverSize = 128;
 
 void OnDemo29(HWND window) {
-    CreateSharedImagingFactory();
-    CreateTrackList();
-    SetTrackFilter(kMusicFilter);
-    ScanTrackFolder(kMusicFolder, 1);
+    OpenCoverSources();
     if (!InitEGL(window)) {
         // The factory and the track list stay as they are.
         std::printf("%s", kEglFailedMessage);

@@ -118,10 +118,7 @@ static void DrawCoverFlow(int centre) {
 // ---- Demo30 ---------------------------------------------------------------------------------
 
 void OnDemo30(HWND window) {
-    CreateSharedImagingFactory();
-    CreateTrackList();
-    SetTrackFilter(kMusicFilter);
-    ScanTrackFolder(kMusicFolder, 1);
+    OpenCoverSources();
     if (!InitEGL(window)) {
         // The factory and the track list stay as they are.
         std::printf("%s", kEglFailedMessage);

@@ -133,3 +133,10 @@ void LoadCoverTextures(const GLuint* textures, int size, int& index, bool wrapAt
         ReleaseCoverData();
     }
 }
+
+void OpenCoverSources() {
+    CreateSharedImagingFactory();
+    CreateTrackList();
+    SetTrackFilter(kMusicFilter);
+    ScanTrackFolder(kMusicFolder, 1);
+}

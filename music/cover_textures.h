@@ -32,6 +32,10 @@ extern GLuint g_coverFlowTextures[COVER_SLOT_COUNT];
 // Needs a current GL context, a scanned track list and g_imagingFactory.
 void LoadCoverTextures(const GLuint* textures, int size, int& index, bool wrapAtCount);
 
+// What both music-folder demos do first: the shared imaging factory, then a track list of the
+// music folder and its sub-folders.
+void OpenCoverSources();
+
 // Repeat wrapping and linear filtering, no mipmaps, on the bound texture.
 void SetCoverTextureParameters();
 

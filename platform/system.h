@@ -32,7 +32,3 @@ void InitializeCriticalSection(CRITICAL_SECTION* section);
 void DeleteCriticalSection(CRITICAL_SECTION* section);
 void EnterCriticalSection(CRITICAL_SECTION* section);
 void LeaveCriticalSection(CRITICAL_SECTION* section);
-
-// Prints "Caption: text" on standard error; in a window the back end also shows a modal box.
-int MessageBoxW(HWND window, const WCHAR* text, const WCHAR* caption, UINT type);
-inline constexpr UINT MB_OK = 0;

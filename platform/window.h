@@ -194,6 +194,10 @@ void SetScreenSize(int width, int height);
 HICON LoadIconW(HINSTANCE instance, UINT resourceId);
 BOOL SHInitExtraControls();
 
+// Prints "Caption: text" on standard error; in a window the back end also shows a modal box.
+int MessageBoxW(HWND window, const WCHAR* text, const WCHAR* caption, UINT type);
+inline constexpr UINT MB_OK = 0;
+
 // Chooses the window back end once, before the application starts: headless when asked for or
 // when there is no display. False with the reason when the chosen back end cannot start.
 bool StartWindowSystem(bool forceHeadless, std::string& error);
