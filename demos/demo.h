@@ -1,6 +1,6 @@
-// The demo contract. A demo runs on the launcher's window: it takes the window handle, sets up
-// its own fresh EGL context, draws one frame or a fixed number of frames, and returns. The EGL
-// objects stay alive for the next demo; the launcher releases them when its window goes.
+// The demo contract. A demo runs on the launcher's window: it takes the window handle, starts
+// with a fresh EGL context, draws one frame or a fixed number of frames, and returns. Every demo
+// reads the same way: its tables, its set-up, its frame, and what it does after the run.
 #pragma once
 
 #include "platform/types.h"
@@ -9,11 +9,13 @@
 #include <EGL/egl.h>
 #include <GLES/gl.h>
 
-// Printed, once, by every demo whose context cannot be set up.
-inline constexpr const char* kEglFailedMessage = "EGL Initialize Failed\n";
+// A demo's first step: InitEGL on the window. When the context cannot be set up it prints
+// "EGL Initialize Failed\n" once and returns FALSE, and the demo returns at once without a GL
+// call.
+BOOL StartDemo(HWND window);
 
-// Demos 01 to 04: flat triangles and a square.
-void OnDemo01(HWND window);
-void OnDemo02(HWND window);
-void OnDemo03(HWND window);
-void OnDemo04(HWND window);
+// Presents the finished frame with SwapEGL and hands it on: captured when asked for, drawn to
+// the end, and the window's events read. FALSE once the run has been asked to stop (the
+// window's close, or Escape): a loop demo then leaves its loop and does what it does after the
+// run.
+BOOL PresentFrame();

@@ -1,8 +1,8 @@
 // Demos 01 to 04: the simplest pictures. Untransformed and translated triangles and a square,
 // drawn with vertex arrays, flat white or with a colour per vertex, one frame each.
-#include "demos/demo.h"
+#include "demos/demos_01_04.h"
 
-#include <cstdio>
+#include "demos/demo.h"
 
 // ---- tables -------------------------------------------------------------------------------
 
@@ -48,10 +48,8 @@ static const GLfloat kDemo01Offsets[] = {
 // ---- Demo01: three white triangles at three depths in a perspective view -------------------
 
 void OnDemo01(HWND window) {
-    if (!InitEGL(window)) {
-        std::printf("%s", kEglFailedMessage);
+    if (!StartDemo(window))
         return;
-    }
     glClearColor(1, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glVertexPointer(3, GL_FLOAT, 0, kDemo01Triangle);
@@ -69,16 +67,14 @@ void OnDemo01(HWND window) {
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glPopMatrix();
     }
-    SwapEGL();
+    PresentFrame();
 }
 
 // ---- Demo02: a white square in a unit orthographic view ------------------------------------
 
 void OnDemo02(HWND window) {
-    if (!InitEGL(window)) {
-        std::printf("%s", kEglFailedMessage);
+    if (!StartDemo(window))
         return;
-    }
     glClearColor(0, 0, 0, 0);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -88,7 +84,7 @@ void OnDemo02(HWND window) {
     glEnableClientState(GL_VERTEX_ARRAY);
     glClear(GL_COLOR_BUFFER_BIT);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    SwapEGL();
+    PresentFrame();
 }
 
 // ---- Demo03 and Demo04: a smoothly shaded red-green-blue triangle ---------------------------
@@ -101,14 +97,12 @@ static void DrawRgbTriangle() {
     glShadeModel(GL_SMOOTH);
     glClear(GL_COLOR_BUFFER_BIT);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    SwapEGL();
+    PresentFrame();
 }
 
 void OnDemo03(HWND window) {
-    if (!InitEGL(window)) {
-        std::printf("%s", kEglFailedMessage);
+    if (!StartDemo(window))
         return;
-    }
     glClearColor(0, 0, 0, 0);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -119,10 +113,8 @@ void OnDemo03(HWND window) {
 // With identity matrices the coordinates are normalised device coordinates: the triangle lands
 // in the upper-right quarter of the viewport.
 void OnDemo04(HWND window) {
-    if (!InitEGL(window)) {
-        std::printf("%s", kEglFailedMessage);
+    if (!StartDemo(window))
         return;
-    }
     glClearColor(0, 0, 0, 0);
     DrawRgbTriangle();
 }

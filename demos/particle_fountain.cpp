@@ -234,10 +234,8 @@ void OnDemo32(HWND window) {
         folder[0] = 0;
 
     crt::srand(GetTickCount());
-    if (!InitEGL(window)) {
-        std::printf("%s", kEglFailedMessage);
+    if (!StartDemo(window))
         return;
-    }
     CreateSharedImagingFactory();
 
     auto buffer = std::make_unique<unsigned char[]>(kTextureBytes);
@@ -373,7 +371,8 @@ void OnDemo32(HWND window) {
         d += 1.0f;
         c = d + 36.0f;
 
-        SwapEGL();
+        if (!PresentFrame())
+            break;
         Sleep(30);
     }
 

@@ -1,6 +1,6 @@
 #include "launcher/command_line.h"
 
-#include "launcher/demo_index.h"
+#include "demos/demo_index.h"
 #include "launcher/launcher_options.h"
 #include "launcher/resources.h"
 #include "music/tag_report.h"
@@ -187,7 +187,7 @@ int QuilloryMain(int argc, char** argv) {
 
     for (int number : g_launchOptions.demos) {
         if (!IsDemoAvailable(number)) {
-            std::fprintf(stderr, "Demo %02d is not available yet\n", number);
+            ReportDemoNotAvailable(number);
             return kUsageError;
         }
     }

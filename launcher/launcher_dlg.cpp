@@ -1,9 +1,10 @@
 #include "launcher/launcher_dlg.h"
 
-#include "launcher/demo_index.h"
+#include "demos/demo_index.h"
 #include "launcher/launcher_options.h"
 #include "launcher/resources.h"
 #include "platform/capture.h"
+#include "platform/present.h"
 #include "render/egl_context.h"
 
 #include <cstdio>
@@ -18,7 +19,7 @@ static const MessageMapEntry kLauncherMessages[] = {
                                                       PointFromLParam(lParam));
      }},
     // Button 1000 + k runs demo k + 1.
-    {WM_COMMAND, BN_CLICKED, IDC_DEMO01, IDC_DEMO01 + kDemoButtonCount - 1,
+    {WM_COMMAND, BN_CLICKED, IDC_DEMO01, IDC_DEMO01 + kDemoCount - 1,
      [](CWnd* w, WPARAM wParam, LPARAM) {
          static_cast<CLauncherDlg*>(w)->OnDemoButton(LOWORD(wParam));
      }},
@@ -63,12 +64,18 @@ BOOL CLauncherDlg::OnInitDialog() {
 void CLauncherDlg::RunDemo(int number) {
     const DemoEntry* demo = FindDemo(number);
     if (!demo || !demo->run) {
-        std::fprintf(stderr, "Demo %02d is not available yet\n", number);
+        ReportDemoNotAvailable(number);
         return;
     }
+    if (WindowCloseRequested())
+        return;
+    ClearDemoStopRequest();
     BeginDemoRun(number);
     demo->run(GetSafeHwnd());
     EndDemoRun();
+    // The window's close, asked for while the demo ran, ends the launcher.
+    if (WindowCloseRequested())
+        EndDialog(IDCANCEL);
 }
 
 void CLauncherDlg::OnDemoButton(UINT id) {

@@ -20,7 +20,7 @@ constexpr DialogItemTemplate DemoButton(int k, const WCHAR* caption) {
             IDC_DEMO01 + k == IDC_DEMO32 ? kButtonStyle & ~WS_DISABLED : kButtonStyle};
 }
 
-const DialogItemTemplate kDemoButtons[kDemoButtonCount] = {
+const DialogItemTemplate kDemoButtons[kDemoCount] = {
     DemoButton(0, u"Demo01"),  DemoButton(1, u"Demo02"),  DemoButton(2, u"Demo03"),
     DemoButton(3, u"Demo04"),  DemoButton(4, u"Demo05"),  DemoButton(5, u"Demo06"),
     DemoButton(6, u"Demo07"),  DemoButton(7, u"Demo08"),  DemoButton(8, u"Demo09"),
@@ -95,7 +95,7 @@ const DialogTemplate g_launcherDialog = {
     u"MS Shell Dlg",
     8,
     kDemoButtons,
-    kDemoButtonCount,
+    kDemoCount,
 };
 
 const IconTemplate g_launcherIcon = {kIconImages.data(), static_cast<int>(kIconImages.size())};

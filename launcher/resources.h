@@ -1,12 +1,12 @@
 // The launcher's resource ids and the data of its resource script.
 #pragma once
 
+#include "demos/demo_index.h"
 #include "platform/window.h"
 
 inline constexpr UINT IDD_LAUNCHER = 102;
 inline constexpr UINT IDI_LAUNCHER = 128;
 inline constexpr UINT IDC_DEMO01 = 1000;
-inline constexpr int kDemoButtonCount = 33;
 // "Demo32", the start-up demo, is the one button created enabled.
 inline constexpr UINT IDC_DEMO32 = IDC_DEMO01 + 31;
 

@@ -21,6 +21,8 @@ struct HWND__ {
     void* native = nullptr; // the back end's own data
 };
 
+enum class DemoInterruption { Continue, StopDemo, CloseWindow };
+
 struct WindowBackend {
     const char* name;
     // Connects to the window system; false with a reason when it cannot.
@@ -34,9 +36,17 @@ struct WindowBackend {
     // Waits for the next message for the window; false when none can come any more.
     bool (*getMessage)(HWND window, MSG& message);
     void (*showMessageBox)(HWND owner, const std::u16string& caption, const std::u16string& text);
-    EGLNativeDisplayType (*eglNativeDisplay)();
+    // Reads, without waiting, what has arrived while a demo runs. A demo takes no input, so
+    // input is dropped; what is returned says whether a request to stop was among it.
+    DemoInterruption (*pollDuringDemo)();
+    // The EGL platform (eglGetPlatformDisplay) and its native display.
+    EGLenum eglPlatform;
+    void* (*eglNativeDisplay)();
     EGLint eglSurfaceType;
     EGLSurface (*createEglSurface)(EGLDisplay display, EGLConfig config, HWND window);
+    // Presenting on this back end's surface only queues the frame: it is finished explicitly,
+    // so that a presented frame is a drawn one.
+    bool presentQueuesFrame;
 };
 
 const WindowBackend& HeadlessBackend();

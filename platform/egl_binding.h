@@ -1,12 +1,13 @@
-// What the window back end tells EGL: which native display to open, which surface type to ask
-// for, and how a window becomes a surface.
+// What the window back end tells EGL: which platform and native display to open, which surface
+// type to ask for, and how a window becomes a surface.
 #pragma once
 
 #include "platform/types.h"
 
 #include <EGL/egl.h>
 
-EGLNativeDisplayType EglNativeDisplay();
+EGLenum EglPlatform();
+void* EglNativeDisplay();
 EGLint EglSurfaceType();
 // A surface the size of the window; EGL_NO_SURFACE (with EGL's error set) when it cannot be made.
 EGLSurface EglCreateWindowSurface(EGLDisplay display, EGLConfig config, HWND window);

@@ -55,7 +55,10 @@ const char* WindowSystemName() {
     return CurrentBackend().name;
 }
 
-EGLNativeDisplayType EglNativeDisplay() {
+EGLenum EglPlatform() {
+    return CurrentBackend().eglPlatform;
+}
+void* EglNativeDisplay() {
     return CurrentBackend().eglNativeDisplay();
 }
 EGLint EglSurfaceType() {

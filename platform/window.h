@@ -16,6 +16,7 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 
 inline constexpr WPARAM ICON_SMALL = 0;
 inline constexpr WPARAM ICON_BIG = 1;
+inline constexpr WPARAM VK_ESCAPE = 0x1B;
 inline constexpr WPARAM VK_LEFT = 0x25;
 inline constexpr WORD BN_CLICKED = 0;
 inline constexpr int IDOK = 1;

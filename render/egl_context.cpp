@@ -1,14 +1,50 @@
 #include "render/egl_context.h"
 
-#include "platform/capture.h"
 #include "platform/egl_binding.h"
+
+#include <cstdio>
 
 EGLDisplay g_eglDisplay = EGL_NO_DISPLAY;
 EGLContext g_eglContext = EGL_NO_CONTEXT;
 EGLSurface g_eglSurface = EGL_NO_SURFACE;
 
+namespace {
+
+// What InitEGL created and nothing has released yet. The globals cannot tell: they keep stale
+// values once DestroyEGL has run.
+struct OwnedEgl {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    EGLSurface surface = EGL_NO_SURFACE;
+};
+OwnedEgl g_owned;
+
+// Every run used to add a context and a surface (about 6 MB, and a child window on X11) that
+// lived until the launcher closed; a person clicking through the demos ran out of memory. The
+// display stays initialised.
+void ReleaseEarlierContext() {
+    if (g_owned.context == EGL_NO_CONTEXT && g_owned.surface == EGL_NO_SURFACE)
+        return;
+    eglMakeCurrent(g_owned.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (g_owned.surface != EGL_NO_SURFACE)
+        eglDestroySurface(g_owned.display, g_owned.surface);
+    if (g_owned.context != EGL_NO_CONTEXT)
+        eglDestroyContext(g_owned.display, g_owned.context);
+    g_owned = OwnedEgl{};
+    // Our own release leaves nothing behind for the checks below to find.
+    eglGetError();
+}
+
+BOOL Fail(const char* call) {
+    std::fprintf(stderr, "quillory: EGL: %s failed (EGL error 0x%04X)\n", call, eglGetError());
+    return FALSE;
+}
+
+} // namespace
+
 BOOL InitEGL(HWND window) {
     // Colour 5-6-5 with a 16-bit depth buffer; the window system decides the surface type.
+    // clang-format off
     const EGLint attributes[] = {
         EGL_RED_SIZE,     5,
         EGL_GREEN_SIZE,   6,
@@ -19,37 +55,65 @@ BOOL InitEGL(HWND window) {
         EGL_SURFACE_TYPE, EglSurfaceType(),
         EGL_NONE,
     };
+    // clang-format on
 
-    g_eglDisplay = eglGetDisplay(EglNativeDisplay());
-    if (g_eglDisplay == EGL_NO_DISPLAY || eglGetError() != EGL_SUCCESS)
+    ReleaseEarlierContext();
+
+    // The error is read once for each check; the message reads it again only to name it, so a
+    // second read would find EGL_SUCCESS: keep the first.
+    EGLint error = EGL_SUCCESS;
+    auto failed = [&error]() { return (error = eglGetError()) != EGL_SUCCESS; };
+    auto report = [&error](const char* call) {
+        std::fprintf(stderr, "quillory: EGL: %s failed (EGL error 0x%04X)\n", call, error);
         return FALSE;
+    };
+
+    g_eglDisplay = eglGetPlatformDisplay(EglPlatform(), EglNativeDisplay(), nullptr);
+    if (g_eglDisplay == EGL_NO_DISPLAY)
+        return Fail("eglGetPlatformDisplay");
+    if (failed())
+        return report("eglGetPlatformDisplay");
 
     EGLint major = 0, minor = 0;
     eglInitialize(g_eglDisplay, &major, &minor);
-    if (eglGetError() != EGL_SUCCESS)
-        return FALSE;
+    if (failed())
+        return report("eglInitialize");
 
     // Only the result decides, as on the handset; but a call that succeeds with no
     // configuration would leave `config` unset, so it fails too.
     EGLConfig config = nullptr;
     EGLint count = 0;
-    if (eglChooseConfig(g_eglDisplay, attributes, &config, 1, &count) == EGL_FALSE || count < 1)
+    if (eglChooseConfig(g_eglDisplay, attributes, &config, 1, &count) == EGL_FALSE)
+        return Fail("eglChooseConfig");
+    if (count < 1) {
+        std::fprintf(stderr, "quillory: EGL: no configuration matches RGB565 with a 16-bit depth "
+                             "buffer\n");
         return FALSE;
+    }
 
     g_eglContext = eglCreateContext(g_eglDisplay, config, EGL_NO_CONTEXT, nullptr);
-    if (g_eglContext == EGL_NO_CONTEXT || eglGetError() != EGL_SUCCESS)
-        return FALSE;
+    if (g_eglContext != EGL_NO_CONTEXT)
+        g_owned = {g_eglDisplay, g_eglContext, EGL_NO_SURFACE};
+    if (g_eglContext == EGL_NO_CONTEXT)
+        return Fail("eglCreateContext");
+    if (failed())
+        return report("eglCreateContext");
 
     g_eglSurface = EglCreateWindowSurface(g_eglDisplay, config, window);
-    if (g_eglSurface == EGL_NO_SURFACE || eglGetError() != EGL_SUCCESS)
-        return FALSE;
+    if (g_eglSurface != EGL_NO_SURFACE)
+        g_owned.surface = g_eglSurface;
+    if (g_eglSurface == EGL_NO_SURFACE)
+        return Fail("eglCreateWindowSurface");
+    if (failed())
+        return report("eglCreateWindowSurface");
 
     eglMakeCurrent(g_eglDisplay, g_eglSurface, g_eglSurface, g_eglContext);
-    return eglGetError() == EGL_SUCCESS ? TRUE : FALSE;
+    if (failed())
+        return report("eglMakeCurrent");
+    return TRUE;
 }
 
 EGLBoolean SwapEGL() {
-    CapturePresentedFrame();
     return eglSwapBuffers(g_eglDisplay, g_eglSurface);
 }
 
@@ -58,4 +122,5 @@ void DestroyEGL() {
     eglDestroyContext(g_eglDisplay, g_eglContext);
     eglDestroySurface(g_eglDisplay, g_eglSurface);
     eglTerminate(g_eglDisplay);
+    g_owned = OwnedEgl{};
 }

@@ -2,7 +2,7 @@
 // the program run off screen, where the cover at the front of the ring must be the one the ring
 // state puts there, showing its picture the right way up.
 #include "data/builtin_covers.h"
-#include "music/cover_carousel.h"
+#include "demos/cover_carousel.h"
 #include "support/test_support.h"
 #include "test_cover_card.h"
 

@@ -1,7 +1,7 @@
 // The cover flow: which slots a centre draws and how strongly their mirror images show, where
 // each cover stands, and the program run off screen, where the centre cover of every step must
 // be the track the batches put in that slot, shown mirrored left to right.
-#include "music/cover_flow.h"
+#include "demos/cover_flow.h"
 #include "support/test_support.h"
 #include "test_cover_card.h"
 

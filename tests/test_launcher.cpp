@@ -1,5 +1,5 @@
 // The launcher's dialog template, its message map, and the command line.
-#include "launcher/demo_index.h"
+#include "demos/demo_index.h"
 #include "launcher/launcher_dlg.h"
 #include "launcher/launcher_options.h"
 #include "launcher/resources.h"

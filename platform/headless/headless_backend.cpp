@@ -3,13 +3,13 @@
 // What it cannot do: show anything, or deliver input; a modal loop ends at once.
 #include "platform/backend.h"
 
+#include <EGL/eglext.h>
+
 #include <cstdlib>
 
 namespace {
 
 bool Open(std::string&) {
-    // Select Mesa's surfaceless platform for the default display.
-    setenv("EGL_PLATFORM", "surfaceless", 1);
     // A window system offers 8-bit channels; without this the off-screen configuration would
     // be 10-bit and its frames would differ from the same frames rendered in a window.
     setenv("allow_rgb10_configs", "false", 0);
@@ -29,7 +29,10 @@ bool GetMessage(HWND, MSG&) {
     return false;
 }
 void ShowMessageBox(HWND, const std::u16string&, const std::u16string&) {}
-EGLNativeDisplayType NativeDisplay() {
+DemoInterruption PollDuringDemo() {
+    return DemoInterruption::Continue;
+}
+void* NativeDisplay() {
     return EGL_DEFAULT_DISPLAY;
 }
 
@@ -41,8 +44,22 @@ EGLSurface CreateSurface(EGLDisplay display, EGLConfig config, HWND window) {
 }
 
 const WindowBackend kHeadless = {
-    "headless", Open,       Close,          CreateWindow,  DestroyWindow,   PlaceWindow,
-    SetIcons,   GetMessage, ShowMessageBox, NativeDisplay, EGL_PBUFFER_BIT, CreateSurface,
+    .name = "headless",
+    .open = Open,
+    .close = Close,
+    .createWindow = CreateWindow,
+    .destroyWindow = DestroyWindow,
+    .placeWindow = PlaceWindow,
+    .setIcons = SetIcons,
+    .getMessage = GetMessage,
+    .showMessageBox = ShowMessageBox,
+    .pollDuringDemo = PollDuringDemo,
+    .eglPlatform = EGL_PLATFORM_SURFACELESS_MESA,
+    .eglNativeDisplay = NativeDisplay,
+    .eglSurfaceType = EGL_PBUFFER_BIT,
+    .createEglSurface = CreateSurface,
+    // A pbuffer has nothing to show, so presenting it draws nothing: Mesa would keep queueing.
+    .presentQueuesFrame = true,
 };
 
 } // namespace

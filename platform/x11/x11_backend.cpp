@@ -8,6 +8,7 @@
 #include "platform/wide.h"
 #include "platform/x11/x11_dialog.h"
 
+#include <EGL/eglext.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -71,8 +72,6 @@ bool Open(std::string& error) {
     XSetIOErrorHandler(ConnectionLost);
     XSetIOErrorExitHandler(display, KeepRunningAfterConnectionLoss, nullptr);
 
-    // eglGetDisplay is handed this connection: make sure it is taken for an X11 display.
-    setenv("EGL_PLATFORM", "x11", 1);
     // A deep-colour screen would otherwise get 10-bit configurations, whose frames differ from
     // the same frames rendered off screen.
     setenv("allow_rgb10_configs", "false", 0);
@@ -314,8 +313,36 @@ void ShowMessageBox(HWND owner, const std::u16string& caption, const std::u16str
     RunMessageBox(owner, caption, text);
 }
 
-EGLNativeDisplayType NativeDisplay() {
+void* NativeDisplay() {
     return g_x11.display;
+}
+
+// A demo runs on the dialog without reading its messages: what it would not have seen is
+// dropped, so a click made during a demo does not act after it. The window's close, and Escape,
+// are requests to stop.
+DemoInterruption PollDuringDemo() {
+    DemoInterruption result = DemoInterruption::Continue;
+    while (!g_x11.lost && XPending(g_x11.display) > 0) {
+        XEvent event;
+        XNextEvent(g_x11.display, &event);
+        HWND window = DialogOfWindow(event.xany.window);
+        if (!window)
+            continue;
+        MSG message{};
+        bool closed = false;
+        if (TranslateEvent(window, *NativeOf(window), event, message, closed)) {
+            if (message.message == WM_CLOSE)
+                result = DemoInterruption::CloseWindow;
+            else if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE &&
+                     result == DemoInterruption::Continue)
+                result = DemoInterruption::StopDemo;
+        }
+        if (closed)
+            result = DemoInterruption::CloseWindow;
+    }
+    if (g_x11.lost)
+        result = DemoInterruption::CloseWindow;
+    return result;
 }
 
 // The surfaces EGL has released: after DestroyEGL terminated the display, each old surface is
@@ -383,8 +410,22 @@ EGLSurface CreateSurface(EGLDisplay display, EGLConfig config, HWND window) {
 }
 
 const WindowBackend kX11 = {
-    "x11",    Open,       Close,          CreateWindow,  DestroyWindow,  PlaceWindow,
-    SetIcons, GetMessage, ShowMessageBox, NativeDisplay, EGL_WINDOW_BIT, CreateSurface,
+    .name = "x11",
+    .open = Open,
+    .close = Close,
+    .createWindow = CreateWindow,
+    .destroyWindow = DestroyWindow,
+    .placeWindow = PlaceWindow,
+    .setIcons = SetIcons,
+    .getMessage = GetMessage,
+    .showMessageBox = ShowMessageBox,
+    .pollDuringDemo = PollDuringDemo,
+    .eglPlatform = EGL_PLATFORM_X11_KHR,
+    .eglNativeDisplay = NativeDisplay,
+    .eglSurfaceType = EGL_WINDOW_BIT,
+    .createEglSurface = CreateSurface,
+    // Swapping a window surface draws the frame before it is shown.
+    .presentQueuesFrame = false,
 };
 
 } // namespace

@@ -5,7 +5,7 @@
 // Demo29 shows the covers of ten music files, the next ten on every run; Demo28 shows ten
 // pictures built into the program. Both move the same ring, so each continues where the other
 // left it.
-#include "music/cover_carousel.h"
+#include "demos/cover_carousel.h"
 
 #include "data/builtin_covers.h"
 #include "demos/demo.h"
@@ -182,11 +182,9 @@ static constexpr int kCarouselCoverSize = 128;
 
 void OnDemo29(HWND window) {
     OpenCoverSources();
-    if (!InitEGL(window)) {
-        // The factory and the track list stay as they are.
-        std::printf("%s", kEglFailedMessage);
+    // On failure the factory and the track list stay as they are.
+    if (!StartDemo(window))
         return;
-    }
     SetUpCarouselState(g_carouselTextures);
     // The index is not wrapped while loading: the run wraps it when it ends.
     LoadCoverTextures(g_carouselTextures, kCarouselCoverSize, g_carouselTrackIndex, false);
@@ -197,7 +195,8 @@ void OnDemo29(HWND window) {
         TurnCarousel();
         if (f % kDemo29SelectionPeriod == 0)
             StepCarouselSelection();
-        SwapEGL();
+        if (!PresentFrame())
+            break;
         Sleep(30);
     }
 
@@ -217,10 +216,8 @@ static constexpr int kDemo28Frames = 1000;
 static constexpr int kDemo28SelectionPeriod = 50;
 
 void OnDemo28(HWND window) {
-    if (!InitEGL(window)) {
-        std::printf("%s", kEglFailedMessage);
+    if (!StartDemo(window))
         return;
-    }
     SetUpCarouselState(g_builtinCoverTextures);
     for (int k = 0; k < BUILTIN_COVER_COUNT; ++k) {
         glBindTexture(GL_TEXTURE_2D, g_builtinCoverTextures[k]);
@@ -235,7 +232,8 @@ void OnDemo28(HWND window) {
         TurnCarousel();
         if (f % kDemo28SelectionPeriod == 0)
             StepCarouselSelection();
-        SwapEGL();
+        if (!PresentFrame())
+            break;
         Sleep(30);
     }
 }

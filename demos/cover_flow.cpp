@@ -3,7 +3,7 @@
 // toward it and packed closely. Every cover stands on a faint mirror image of itself. The centre
 // moves one cover to the right every ten frames; each run shows two batches of ten covers, the
 // next twenty tracks of the music folder.
-#include "music/cover_flow.h"
+#include "demos/cover_flow.h"
 
 #include "demos/demo.h"
 #include "music/cover_textures.h"
@@ -97,7 +97,7 @@ void DrawCoverQuad(int reflect, float alpha) {
 
 // ---- frame ----------------------------------------------------------------------------------
 
-static void DrawCoverFlow(int centre) {
+static BOOL DrawCoverFlow(int centre) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     int first = 0, end = 0;
     CoverFlowSlotWindow(centre, first, end);
@@ -111,19 +111,19 @@ static void DrawCoverFlow(int centre) {
         DrawCoverQuad(1, place.alpha);
         glPopMatrix();
     }
-    SwapEGL();
+    if (!PresentFrame())
+        return FALSE;
     Sleep(30);
+    return TRUE;
 }
 
 // ---- Demo30 ---------------------------------------------------------------------------------
 
 void OnDemo30(HWND window) {
     OpenCoverSources();
-    if (!InitEGL(window)) {
-        // The factory and the track list stay as they are.
-        std::printf("%s", kEglFailedMessage);
+    // On failure the factory and the track list stay as they are.
+    if (!StartDemo(window))
         return;
-    }
     glClearColorx(0, 0, 0, 0);
     glShadeModel(GL_FLAT);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
@@ -138,6 +138,7 @@ void OnDemo30(HWND window) {
     // A batch begins only while s is at most 10, and ends when its end mark q reaches a multiple
     // of ten. Starting from 0 that makes a batch of 9 steps and then one of 10.
     int s = 0;
+    BOOL running = TRUE;
     do {
         glShadeModel(GL_SMOOTH);
         glEnable(GL_TEXTURE_2D);
@@ -149,15 +150,15 @@ void OnDemo30(HWND window) {
         int q = s + 1;
         int m = 5;
         do {
-            for (int frame = 0; frame < kFramesPerStep; ++frame)
-                DrawCoverFlow(m);
+            for (int frame = 0; frame < kFramesPerStep && running; ++frame)
+                running = DrawCoverFlow(m);
             ++q;
             m = (m + 1) % kCoverFlowSlots;
             ++s;
-        } while (q % 10 != 0);
+        } while (q % 10 != 0 && running);
         for (int k = 0; k < kCoverFlowSlots; ++k)
             glDeleteTextures(1, &g_coverFlowTextures[k]);
-    } while (s <= 10);
+    } while (s <= 10 && running);
 
     // The factory stays in g_imagingFactory and COM stays initialised.
     DestroyTrackList();

@@ -16,3 +16,5 @@ extern const DemoEntry g_demoIndex[kDemoCount];
 // The entry for demo 1-33, or null.
 const DemoEntry* FindDemo(int number);
 bool IsDemoAvailable(int number);
+// "Demo NN is not available yet", on standard error.
+void ReportDemoNotAvailable(int number);

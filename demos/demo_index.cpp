@@ -1,9 +1,11 @@
-#include "launcher/demo_index.h"
+#include "demos/demo_index.h"
 
-#include "demos/demo.h"
+#include "demos/cover_carousel.h"
+#include "demos/cover_flow.h"
+#include "demos/demos_01_04.h"
 #include "demos/particle_fountain.h"
-#include "music/cover_carousel.h"
-#include "music/cover_flow.h"
+
+#include <cstdio>
 
 const DemoEntry g_demoIndex[kDemoCount] = {
     {1, OnDemo01, "three white triangles at three depths in a perspective view"},
@@ -50,4 +52,8 @@ const DemoEntry* FindDemo(int number) {
 bool IsDemoAvailable(int number) {
     const DemoEntry* demo = FindDemo(number);
     return demo && demo->run;
+}
+
+void ReportDemoNotAvailable(int number) {
+    std::fprintf(stderr, "Demo %02d is not available yet\n", number);
 }
