@@ -39,7 +39,14 @@ const char kUsage[] =
     "  --tag FILE...         print each file's tag as one JSON line and exit\n"
     "  --scan DIR            print the track list built from DIR and exit\n"
     "  --list                list the demos and exit\n"
-    "  --help, --version     this text; the version\n";
+    "  --help, --version     this text; the version\n"
+    "\n"
+    "In the launcher window (--interactive):\n"
+    "  click a button        run its demo (press and release on the button; drag off to cancel)\n"
+    "  Left                  run Demo30\n"
+    "  Esc                   during a demo: stop it; in the launcher: end the program\n"
+    "  click beside buttons  end the program (the tap)\n"
+    "  window close button   end the program, also during a demo\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "quillory: %s (try --help)\n", message.c_str());
@@ -173,6 +180,9 @@ int QuilloryMain(int argc, char** argv) {
             return UsageError("unknown option " + std::string(arg));
         }
     }
+    if (g_launchOptions.interactive && headless)
+        return UsageError("--interactive shows the launcher in a window; it does not go with "
+                          "--headless");
     if (framesGiven && capture.folder.empty())
         return UsageError("--capture-frames goes with --capture");
     if (tagGiven && scanFolder)
@@ -200,10 +210,22 @@ int QuilloryMain(int argc, char** argv) {
     UseVirtualClock(virtualClock);
     SetScreenSize(screenWidth, screenHeight);
     CDialog::EnableAllControls(enableAll);
-    if (!StartWindowSystem(headless, error)) {
+    std::string fallback;
+    if (!StartWindowSystem(headless, error, &fallback)) {
         std::fprintf(stderr, "Error: %s\n", error.c_str());
         return 1;
     }
+    if (g_launchOptions.interactive && std::string_view(WindowSystemName()) == "headless") {
+        StopWindowSystem();
+        return UsageError("--interactive needs a display: " +
+                          (fallback.empty() ? std::string("DISPLAY is not set") : fallback) +
+                          "; set DISPLAY to a running X server");
+    }
+    if (!fallback.empty())
+        std::fprintf(stderr,
+                     "quillory: %s; rendering off screen instead (--headless does so without "
+                     "this note)\n",
+                     fallback.c_str());
     int status = RunApplication();
     std::fflush(stdout);
     StopWindowSystem();

@@ -14,6 +14,8 @@ class CLauncherDlg : public CDialog {
     BOOL OnInitDialog() override;
 
     void OnLButtonDown(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnMouseLeave();
     void OnDemoButton(UINT id);
 
     // Runs demo 1-33 on this dialog's window; reports one that is not built yet.
@@ -23,4 +25,9 @@ class CLauncherDlg : public CDialog {
 
   protected:
     static const MessageMap messageMap;
+
+  private:
+    // The status line of an interactive launcher: the demo under the pointer (control 0: none)
+    // and the controls.
+    void ShowStatus(UINT controlId);
 };

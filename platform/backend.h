@@ -18,8 +18,16 @@ struct HWND__ {
     bool enableAllControls = false;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
-    void* native = nullptr; // the back end's own data
+    std::u16string statusText; // the status line in the dialog's free area; empty: none
+    void* native = nullptr;    // the back end's own data
 };
+
+// A control's rectangle in client pixels (right and bottom exclusive). Edges are converted one by
+// one, so controls that touch in dialog units touch in pixels too.
+RECT ControlRect(const DialogItemTemplate& item);
+bool IsControlEnabled(const HWND__& window, const DialogItemTemplate& item);
+// The control under client point (x, y), enabled or not; null over the dialog's own face.
+const DialogItemTemplate* ControlAt(const HWND__& window, int x, int y);
 
 enum class DemoInterruption { Continue, StopDemo, CloseWindow };
 
@@ -39,6 +47,12 @@ struct WindowBackend {
     // Reads, without waiting, what has arrived while a demo runs. A demo takes no input, so
     // input is dropped; what is returned says whether a request to stop was among it.
     DemoInterruption (*pollDuringDemo)();
+    // A demo has returned to the dialog: everything the window system has received until now is
+    // read as pollDuringDemo reads it, and the dialog is drawn again in place of the demo's last
+    // frame.
+    DemoInterruption (*endDemo)(HWND window);
+    // The window's status text changed.
+    void (*paintStatusLine)(HWND window);
     // The EGL platform (eglGetPlatformDisplay) and its native display.
     EGLenum eglPlatform;
     void* (*eglNativeDisplay)();

@@ -8,6 +8,19 @@
 namespace {
 bool g_stopDemo = false;
 bool g_closeWindow = false;
+
+void Record(DemoInterruption interruption) {
+    switch (interruption) {
+    case DemoInterruption::Continue:
+        break;
+    case DemoInterruption::StopDemo:
+        g_stopDemo = true;
+        break;
+    case DemoInterruption::CloseWindow:
+        g_stopDemo = g_closeWindow = true;
+        break;
+    }
+}
 } // namespace
 
 void FramePresenting() {
@@ -18,17 +31,12 @@ bool FramePresented() {
     const WindowBackend& backend = CurrentBackend();
     if (backend.presentQueuesFrame)
         glFinish();
-    switch (backend.pollDuringDemo()) {
-    case DemoInterruption::Continue:
-        break;
-    case DemoInterruption::StopDemo:
-        g_stopDemo = true;
-        break;
-    case DemoInterruption::CloseWindow:
-        g_stopDemo = g_closeWindow = true;
-        break;
-    }
+    Record(backend.pollDuringDemo());
     return !g_stopDemo;
+}
+
+void DemoReturned(HWND window) {
+    Record(CurrentBackend().endDemo(window));
 }
 
 void ClearDemoStopRequest() {

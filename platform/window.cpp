@@ -25,11 +25,31 @@ int DialogUnitsToPixelsY(int units) {
     return units * kBaseUnitY / 8;
 }
 
+RECT ControlRect(const DialogItemTemplate& item) {
+    return {DialogUnitsToPixelsX(item.x), DialogUnitsToPixelsY(item.y),
+            DialogUnitsToPixelsX(item.x + item.cx), DialogUnitsToPixelsY(item.y + item.cy)};
+}
+
+bool IsControlEnabled(const HWND__& window, const DialogItemTemplate& item) {
+    return window.enableAllControls || (item.style & WS_DISABLED) == 0;
+}
+
+const DialogItemTemplate* ControlAt(const HWND__& window, int x, int y) {
+    const DialogTemplate* dialog = window.dialog;
+    for (int i = 0; dialog && i < dialog->itemCount; ++i) {
+        const DialogItemTemplate& item = dialog->items[i];
+        RECT r = ControlRect(item);
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+            return &item;
+    }
+    return nullptr;
+}
+
 const WindowBackend& CurrentBackend() {
     return g_backend ? *g_backend : HeadlessBackend();
 }
 
-bool StartWindowSystem(bool forceHeadless, std::string& error) {
+bool StartWindowSystem(bool forceHeadless, std::string& error, std::string* fallback) {
     const char* display = std::getenv("DISPLAY");
     if (!forceHeadless && display && *display) {
         std::string x11Error;
@@ -37,7 +57,9 @@ bool StartWindowSystem(bool forceHeadless, std::string& error) {
             g_backend = &X11Backend();
             return true;
         }
-        // Chosen automatically: fall back quietly to off-screen rendering.
+        // A display was named yet cannot be reached: the run goes on off screen, and says so.
+        if (fallback)
+            *fallback = x11Error;
     }
     if (!HeadlessBackend().open(error))
         return false;
@@ -194,6 +216,29 @@ BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {
     return TRUE;
 }
 
+UINT CWnd::ControlIdFromPoint(CPoint point) const {
+    const DialogItemTemplate* item = m_hWnd ? ControlAt(*m_hWnd, point.x, point.y) : nullptr;
+    return item ? item->id : 0;
+}
+
+BOOL CWnd::IsDlgItemEnabled(UINT controlId) const {
+    const DialogTemplate* dialog = m_hWnd ? m_hWnd->dialog : nullptr;
+    for (int i = 0; dialog && i < dialog->itemCount; ++i)
+        if (dialog->items[i].id == controlId)
+            return IsControlEnabled(*m_hWnd, dialog->items[i]) ? TRUE : FALSE;
+    return FALSE;
+}
+
+void CWnd::SetStatusText(const WCHAR* text) {
+    if (!m_hWnd)
+        return;
+    std::u16string status = text ? text : u"";
+    if (status == m_hWnd->statusText)
+        return;
+    m_hWnd->statusText = std::move(status);
+    CurrentBackend().paintStatusLine(m_hWnd);
+}
+
 // ---- dialogs ------------------------------------------------------------------------------
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_parent(parent) {}
@@ -262,8 +307,12 @@ BOOL CDialog::DestroyWindow() {
     return CWnd::DestroyWindow();
 }
 
-// Dialog-key processing has nothing to do for a dialog of push buttons only.
-BOOL CDialog::PreTranslateMessage(MSG*) {
+// Dialog-key processing: in a dialog of push buttons only Escape has a meaning, cancel.
+BOOL CDialog::PreTranslateMessage(MSG* message) {
+    if (message->message == WM_KEYDOWN && message->wParam == VK_ESCAPE) {
+        OnCancel();
+        return TRUE;
+    }
     return FALSE;
 }
 

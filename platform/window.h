@@ -11,7 +11,9 @@ inline constexpr UINT WM_SETICON = 0x0080;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
+inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 inline constexpr UINT WM_CLOSE = 0x0010;
 
 inline constexpr WPARAM ICON_SMALL = 0;
@@ -128,6 +130,12 @@ class CWnd {
     void OnLButtonDown(UINT flags, CPoint point);
     LRESULT SendMessageW(UINT message, WPARAM wParam, LPARAM lParam);
     BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+    // The id of the control under a client point, enabled or not; 0 over the window's own face.
+    UINT ControlIdFromPoint(CPoint point) const;
+    BOOL IsDlgItemEnabled(UINT controlId) const;
+    // A status line in the window's free area, below its controls (a line feed starts a second
+    // line); empty removes it.
+    void SetStatusText(const WCHAR* text);
 
     // Routes a message through the message map; false when no entry takes it.
     bool Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
@@ -200,7 +208,9 @@ int MessageBoxW(HWND window, const WCHAR* text, const WCHAR* caption, UINT type)
 inline constexpr UINT MB_OK = 0;
 
 // Chooses the window back end once, before the application starts: headless when asked for or
-// when there is no display. False with the reason when the chosen back end cannot start.
-bool StartWindowSystem(bool forceHeadless, std::string& error);
+// when there is no display. False with the reason when the chosen back end cannot start. When
+// DISPLAY names a display that cannot be opened, the run goes on off screen and `fallback` (if
+// given) says why.
+bool StartWindowSystem(bool forceHeadless, std::string& error, std::string* fallback = nullptr);
 void StopWindowSystem();
 const char* WindowSystemName();

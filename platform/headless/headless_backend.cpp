@@ -32,6 +32,10 @@ void ShowMessageBox(HWND, const std::u16string&, const std::u16string&) {}
 DemoInterruption PollDuringDemo() {
     return DemoInterruption::Continue;
 }
+DemoInterruption EndDemo(HWND) {
+    return DemoInterruption::Continue;
+}
+void PaintStatusLine(HWND) {}
 void* NativeDisplay() {
     return EGL_DEFAULT_DISPLAY;
 }
@@ -54,6 +58,8 @@ const WindowBackend kHeadless = {
     .getMessage = GetMessage,
     .showMessageBox = ShowMessageBox,
     .pollDuringDemo = PollDuringDemo,
+    .endDemo = EndDemo,
+    .paintStatusLine = PaintStatusLine,
     .eglPlatform = EGL_PLATFORM_SURFACELESS_MESA,
     .eglNativeDisplay = NativeDisplay,
     .eglSurfaceType = EGL_PBUFFER_BIT,

@@ -16,7 +16,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
 #include <poll.h>
+#include <thread>
+#include <unistd.h>
 
 X11State g_x11;
 
@@ -33,20 +37,74 @@ const char* const kFontNames[] = {
 int ReportXError(Display* display, XErrorEvent* error) {
     char text[256] = "";
     XGetErrorText(display, error->error_code, text, sizeof text);
-    std::fprintf(stderr, "X11: %s (request %d.%d, resource 0x%lx)\n", text, error->request_code,
-                 error->minor_code, error->resourceid);
+    std::fprintf(stderr,
+                 "quillory: X11 error: %s (request %d.%d, resource 0x%lx); the window may not show "
+                 "what the program drew, --headless renders off screen\n",
+                 text, error->request_code, error->minor_code, error->resourceid);
     return 0;
+}
+
+// Without its display the program has nowhere to draw and nothing to wait for: it says so once
+// and ends at once, whichever thread noticed first. Nothing may wait on the dead connection, so
+// nothing is closed down in order.
+[[noreturn]] void DisplayLost(const std::string& displayName) {
+    static std::once_flag once;
+    std::call_once(once, [&displayName] {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "quillory: lost the connection to the X display %s; start the program again "
+                     "on a running display, or with --headless\n",
+                     displayName.c_str());
+    });
+    _exit(1);
 }
 
 int ConnectionLost(Display*) {
-    if (!g_x11.lost)
-        std::fprintf(stderr, "X11: lost the connection to display %s\n", g_x11.displayName.c_str());
     g_x11.lost = true;
-    return 0;
+    DisplayLost(g_x11.displayName);
 }
 
-// Returning instead of exiting lets the modal loop end and the program close down in order.
-void KeepRunningAfterConnectionLoss(Display*, void*) {}
+// The display can go in the middle of a swap, where Mesa's own requests on the connection never
+// return once it has failed (its image upload loops) and Xlib never hears of it. So a thread of
+// the back end's own waits for the server's hang-up on the connection and ends the program from
+// there. It reads nothing: Xlib and Mesa keep the connection's data to themselves.
+void WatchConnection(int connection, int wake, std::string displayName) {
+    pollfd watched[2] = {{connection, POLLRDHUP, 0}, {wake, POLLIN, 0}};
+    for (;;) {
+        if (poll(watched, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (watched[1].revents != 0 || (watched[0].revents & POLLNVAL) != 0)
+            return;
+        if ((watched[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+            DisplayLost(displayName);
+    }
+}
+
+void StartWatchdog() {
+    if (pipe2(g_x11.watchdogWake, O_CLOEXEC) != 0) {
+        g_x11.watchdogWake[0] = g_x11.watchdogWake[1] = -1;
+        return;
+    }
+    g_x11.watchdog = std::thread(WatchConnection, ConnectionNumber(g_x11.display),
+                                 g_x11.watchdogWake[0], g_x11.displayName);
+}
+
+void StopWatchdog() {
+    if (g_x11.watchdog.joinable()) {
+        char byte = 0;
+        while (write(g_x11.watchdogWake[1], &byte, 1) < 0 && errno == EINTR) {
+        }
+        g_x11.watchdog.join();
+    }
+    for (int& fd : g_x11.watchdogWake) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+}
 
 unsigned long Colour(unsigned short r, unsigned short g, unsigned short b, unsigned long other) {
     XColor colour{};
@@ -70,7 +128,7 @@ bool Open(std::string& error) {
     g_x11.displayName = DisplayString(display);
     XSetErrorHandler(ReportXError);
     XSetIOErrorHandler(ConnectionLost);
-    XSetIOErrorExitHandler(display, KeepRunningAfterConnectionLoss, nullptr);
+    StartWatchdog();
 
     // A deep-colour screen would otherwise get 10-bit configurations, whose frames differ from
     // the same frames rendered off screen.
@@ -94,6 +152,7 @@ bool Open(std::string& error) {
     unsigned long white = WhitePixel(display, DefaultScreen(display));
     g_x11.colours.background = Colour(0xEC, 0xEC, 0xEC, white);
     g_x11.colours.face = Colour(0xE1, 0xE1, 0xE1, white);
+    g_x11.colours.pressedFace = Colour(0xB8, 0xC8, 0xDC, black);
     g_x11.colours.border = Colour(0x70, 0x70, 0x70, black);
     g_x11.colours.text = black;
     g_x11.colours.disabledFace = Colour(0xF4, 0xF4, 0xF4, white);
@@ -106,6 +165,7 @@ bool Open(std::string& error) {
 void Close() {
     if (!g_x11.display)
         return;
+    StopWatchdog();
     // Safe after a lost connection too: Xlib then frees its own memory and sends nothing.
     if (g_x11.font)
         XFreeFont(g_x11.display, g_x11.font);
@@ -131,7 +191,8 @@ bool CreateWindow(HWND window) {
     int width = std::max(1, window->width), height = std::max(1, window->height);
     XSetWindowAttributes attributes{};
     attributes.background_pixel = g_x11.colours.background;
-    attributes.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask;
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            LeaveWindowMask | KeyPressMask | StructureNotifyMask;
     Window x11Window = XCreateWindow(display, DefaultRootWindow(display), window->x, window->y,
                                      static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                                      CopyFromParent, InputOutput, CopyFromParent,
@@ -250,11 +311,50 @@ bool TranslateEvent(HWND window, X11Window& native, XEvent& event, MSG& message,
     case ButtonPress:
         if (event.xbutton.window != native.window || event.xbutton.button != Button1)
             return false;
-        if (!ClickMessage(window, event.xbutton.x, event.xbutton.y, KeyFlags(event.xbutton.state),
-                          message))
+        if (!PressMessage(window, native.held, event.xbutton.x, event.xbutton.y,
+                          KeyFlags(event.xbutton.state), message)) {
+            if (native.held.id != 0)
+                PaintDialogButton(window, native.held.id);
+            return false;
+        }
+        message.time = static_cast<DWORD>(event.xbutton.time);
+        message.pt = {event.xbutton.x_root, event.xbutton.y_root};
+        return true;
+    case ButtonRelease: {
+        if (event.xbutton.window != native.window || event.xbutton.button != Button1)
+            return false;
+        WORD held = native.held.id;
+        bool clicked =
+            ReleaseMessage(window, native.held, event.xbutton.x, event.xbutton.y, message);
+        if (held != 0)
+            PaintDialogButton(window, held);
+        if (!clicked)
             return false;
         message.time = static_cast<DWORD>(event.xbutton.time);
         message.pt = {event.xbutton.x_root, event.xbutton.y_root};
+        return true;
+    }
+    case MotionNotify: {
+        if (event.xmotion.window != native.window)
+            return false;
+        // Only where the pointer is now matters.
+        while (XCheckTypedWindowEvent(g_x11.display, native.window, MotionNotify, &event)) {
+        }
+        int x = event.xmotion.x, y = event.xmotion.y;
+        if (DragHeldButton(*window, native.held, x, y))
+            PaintDialogButton(window, native.held.id);
+        message = MSG{window,
+                      WM_MOUSEMOVE,
+                      KeyFlags(event.xmotion.state) & ~MK_LBUTTON,
+                      static_cast<LPARAM>((static_cast<DWORD>(y & 0xFFFF) << 16) | (x & 0xFFFF)),
+                      static_cast<DWORD>(event.xmotion.time),
+                      {event.xmotion.x_root, event.xmotion.y_root}};
+        return true;
+    }
+    case LeaveNotify:
+        if (event.xcrossing.window != native.window || event.xcrossing.mode != NotifyNormal)
+            return false;
+        message = MSG{window, WM_MOUSELEAVE, 0, 0, static_cast<DWORD>(event.xcrossing.time), {}};
         return true;
     case KeyPress: {
         if (event.xkey.window != native.window)
@@ -340,8 +440,28 @@ DemoInterruption PollDuringDemo() {
         if (closed)
             result = DemoInterruption::CloseWindow;
     }
+    // A button pressed during the demo and let go after it does not click.
+    for (HWND window : g_x11.windows)
+        NativeOf(window)->held = HeldButton{};
     if (g_x11.lost)
         result = DemoInterruption::CloseWindow;
+    return result;
+}
+
+// Input that reached the server while the demo ran is dropped too: the round trip brings all of
+// it in before the dialog reads its messages again. The demo's surface windows are hidden, not
+// destroyed (the surface stays EGL's until the next InitEGL), so the dialog shows through.
+DemoInterruption EndDemo(HWND window) {
+    if (g_x11.lost)
+        return DemoInterruption::CloseWindow;
+    XSync(g_x11.display, False);
+    DemoInterruption result = PollDuringDemo();
+    X11Window* native = NativeOf(window);
+    if (native && native->window) {
+        for (const SurfaceWindow& child : native->surfaceWindows)
+            XUnmapWindow(g_x11.display, child.window);
+        PaintDialog(window);
+    }
     return result;
 }
 
@@ -420,6 +540,8 @@ const WindowBackend kX11 = {
     .getMessage = GetMessage,
     .showMessageBox = ShowMessageBox,
     .pollDuringDemo = PollDuringDemo,
+    .endDemo = EndDemo,
+    .paintStatusLine = PaintStatusLine,
     .eglPlatform = EGL_PLATFORM_X11_KHR,
     .eglNativeDisplay = NativeDisplay,
     .eglSurfaceType = EGL_WINDOW_BIT,

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "platform/backend.h"
+#include "platform/x11/x11_dialog.h"
 
 #include <X11/Xlib.h>
 
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // A child window made for one EGL window surface. It lives until EGL has let go of the surface.
@@ -21,11 +23,12 @@ struct SurfaceWindow {
 struct X11Window {
     Window window = 0;
     std::vector<SurfaceWindow> surfaceWindows; // oldest first
+    HeldButton held;
 };
 
 struct X11Colours {
-    unsigned long background, face, border, text, disabledFace, disabledBorder, disabledText,
-        boxFace;
+    unsigned long background, face, pressedFace, border, text, disabledFace, disabledBorder,
+        disabledText, boxFace;
 };
 
 struct X11State {
@@ -39,6 +42,9 @@ struct X11State {
     GC gc = nullptr;
     X11Colours colours{};
     std::vector<HWND> windows; // dialogs that exist, oldest first
+    // Watches the connection for the server going away; woken through the pipe to stop.
+    std::thread watchdog;
+    int watchdogWake[2] = {-1, -1};
 };
 
 extern X11State g_x11;
@@ -56,8 +62,12 @@ void SetWindowTitle(Window window, std::u16string_view title);
 // Core fonts are 8-bit: characters beyond Latin-1 become '?'.
 std::string ToLatin1(std::u16string_view text);
 void PaintDialog(HWND window);
-// A push button drawn in `r` with its caption centred.
-void PaintButton(Window window, const RECT& r, const std::string& caption, bool enabled);
+// A push button drawn in `r` with its caption centred; pressed, it looks pushed in.
+void PaintButton(Window window, const RECT& r, const std::string& caption, bool enabled,
+                 bool pressed = false);
+// One of the dialog's buttons again, as it looks now (held down or not).
+void PaintDialogButton(HWND window, WORD id);
+void PaintStatusLine(HWND window);
 int TextWidth(const std::string& text);
 int FontAscent();
 int FontDescent();

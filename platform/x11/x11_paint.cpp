@@ -28,7 +28,8 @@ int FontDescent() {
     return g_x11.font ? g_x11.font->descent : kDefaultDescent;
 }
 
-void PaintButton(Window window, const RECT& r, const std::string& caption, bool enabled) {
+void PaintButton(Window window, const RECT& r, const std::string& caption, bool enabled,
+                 bool pressed) {
     Display* display = g_x11.display;
     GC gc = g_x11.gc;
     const X11Colours& colours = g_x11.colours;
@@ -36,17 +37,50 @@ void PaintButton(Window window, const RECT& r, const std::string& caption, bool 
     int width = r.right - r.left - 2 * kButtonInset, height = r.bottom - r.top - 2 * kButtonInset;
     if (width < 2 || height < 2)
         return;
-    XSetForeground(display, gc, enabled ? colours.face : colours.disabledFace);
+    XSetForeground(display, gc,
+                   pressed   ? colours.pressedFace
+                   : enabled ? colours.face
+                             : colours.disabledFace);
     XFillRectangle(display, window, gc, x, y, static_cast<unsigned>(width),
                    static_cast<unsigned>(height));
     XSetForeground(display, gc, enabled ? colours.border : colours.disabledBorder);
     XDrawRectangle(display, window, gc, x, y, static_cast<unsigned>(width - 1),
                    static_cast<unsigned>(height - 1));
-    int textX = x + (width - TextWidth(caption)) / 2;
-    int textY = y + (height - FontAscent() - FontDescent()) / 2 + FontAscent();
+    // Pushed in: the caption sinks by a pixel.
+    int shift = pressed ? 1 : 0;
+    int textX = x + (width - TextWidth(caption)) / 2 + shift;
+    int textY = y + (height - FontAscent() - FontDescent()) / 2 + FontAscent() + shift;
     XSetForeground(display, gc, enabled ? colours.text : colours.disabledText);
     XDrawString(display, window, gc, textX, textY, caption.data(),
                 static_cast<int>(caption.size()));
+}
+
+static void PaintItem(HWND window, const X11Window& native, const DialogItemTemplate& item) {
+    bool pressed = native.held.id == item.id && native.held.inside;
+    PaintButton(native.window, ControlRect(item), ToLatin1(item.caption ? item.caption : u""),
+                IsControlEnabled(*window, item), pressed);
+}
+
+// The status text may run over two lines, split at a line feed; the band is cleared for both.
+static void DrawStatusLine(HWND window, const X11Window& native) {
+    constexpr int kLines = 2;
+    int left = 0, top = 0;
+    StatusLinePlace(*window, left, top);
+    int lineHeight = FontAscent() + FontDescent() + 2;
+    if (top >= window->height)
+        return;
+    XClearArea(g_x11.display, native.window, 0, top, 0, static_cast<unsigned>(kLines * lineHeight),
+               False);
+    std::string text = ToLatin1(window->statusText);
+    XSetForeground(g_x11.display, g_x11.gc, g_x11.colours.text);
+    std::size_t start = 0;
+    for (int line = 0; line < kLines && start <= text.size(); ++line) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        XDrawString(g_x11.display, native.window, g_x11.gc, left,
+                    top + line * lineHeight + 1 + FontAscent(), text.data() + start,
+                    static_cast<int>(end - start));
+        start = end + 1;
+    }
 }
 
 void PaintDialog(HWND window) {
@@ -55,10 +89,31 @@ void PaintDialog(HWND window) {
         return;
     XClearWindow(g_x11.display, native->window);
     const DialogTemplate* dialog = window->dialog;
+    for (int i = 0; dialog && i < dialog->itemCount; ++i)
+        PaintItem(window, *native, dialog->items[i]);
+    DrawStatusLine(window, *native);
+    XFlush(g_x11.display);
+}
+
+void PaintDialogButton(HWND window, WORD id) {
+    X11Window* native = NativeOf(window);
+    if (!native || !native->window || g_x11.lost)
+        return;
+    const DialogTemplate* dialog = window->dialog;
     for (int i = 0; dialog && i < dialog->itemCount; ++i) {
-        const DialogItemTemplate& item = dialog->items[i];
-        PaintButton(native->window, ControlRect(item), ToLatin1(item.caption ? item.caption : u""),
-                    IsControlEnabled(*window, item));
+        if (dialog->items[i].id != id)
+            continue;
+        // Drawn over its old face: the inset gap around it keeps the dialog's background.
+        PaintItem(window, *native, dialog->items[i]);
+        XFlush(g_x11.display);
+        return;
     }
+}
+
+void PaintStatusLine(HWND window) {
+    X11Window* native = NativeOf(window);
+    if (!native || !native->window || g_x11.lost)
+        return;
+    DrawStatusLine(window, *native);
     XFlush(g_x11.display);
 }
