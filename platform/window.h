@@ -49,6 +49,9 @@ constexpr WORD HIWORD(WPARAM v) {
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
     return (WPARAM{high} << 16) | low;
 }
+constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
+    return static_cast<LPARAM>((DWORD{high} << 16) | low);
+}
 
 // Resources, as the program's resource script provides them.
 struct DialogItemTemplate {

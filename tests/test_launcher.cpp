@@ -3,6 +3,7 @@
 #include "launcher/launcher_dlg.h"
 #include "launcher/launcher_options.h"
 #include "launcher/resources.h"
+#include "platform/backend.h"
 #include "platform/capture.h"
 #include "platform/system.h"
 #include "platform/wide.h"
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +92,89 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
     }
 }
 
+// The interactive launcher's status line: the demo under the pointer, as --list describes it,
+// whether its button can be clicked, and the controls.
+class HoveredDialog : public CLauncherDlg {
+  public:
+    std::vector<std::string> lines; // the status text after each move
+    BOOL OnInitDialog() override {
+        g_launchOptions.interactive = true;
+        CLauncherDlg::OnInitDialog();
+        lines.push_back(Status());
+        for (const DialogItemTemplate* item :
+             {&g_launcherDialog.items[28], &g_launcherDialog.items[31]}) {
+            RECT r = ControlRect(*item);
+            SendMessageW(WM_MOUSEMOVE, 0,
+                         MAKELPARAM(static_cast<WORD>((r.left + r.right) / 2),
+                                    static_cast<WORD>((r.top + r.bottom) / 2)));
+            lines.push_back(Status());
+        }
+        SendMessageW(WM_MOUSEMOVE, 0, MAKELPARAM(600, 400));
+        lines.push_back(Status());
+        SendMessageW(WM_MOUSEMOVE, 0, MAKELPARAM(20, 20)); // Demo01
+        SendMessageW(WM_MOUSELEAVE, 0, 0);
+        lines.push_back(Status());
+        return TRUE;
+    }
+    std::string Status() const { return WideToUtf8(GetSafeHwnd()->statusText); }
+};
+
+TEST(LauncherStatus, NamesTheDemoUnderThePointerAndTheControls) {
+    std::string error;
+    ASSERT_TRUE(StartWindowSystem(true, error)) << error;
+    HoveredDialog dialog;
+    dialog.DoModal();
+    StopWindowSystem();
+    g_launchOptions = LaunchOptions{};
+
+    const std::string controls = "\nClick: run it   Left: Demo30   Esc: stop a demo, or quit   "
+                                 "Click beside the buttons: quit";
+    const std::string nothing = "Point at a demo to see what it shows." + controls;
+    auto named = [](int number, const char* state) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Demo%02d: ", number);
+        std::string line = name + std::string(FindDemo(number)->description);
+        return line + (IsDemoAvailable(number) ? state : " (not built yet)");
+    };
+    ASSERT_EQ(dialog.lines.size(), 5u);
+    EXPECT_EQ(dialog.lines[0], nothing);
+    EXPECT_EQ(dialog.lines[1], named(29, " (disabled; --enable-all enables it)") + controls);
+    EXPECT_EQ(dialog.lines[2], named(32, "") + controls);
+    EXPECT_EQ(dialog.lines[3], nothing);
+    EXPECT_EQ(dialog.lines[4], nothing);
+}
+
+// Escape is the dialog's cancel key: it ends the dialog, as the tap does. Other keys pass.
+class EscapedDialog : public CLauncherDlg {
+  public:
+    int cancels = 0;
+    std::vector<BOOL> taken;
+    BOOL OnInitDialog() override {
+        g_launchOptions.interactive = true;
+        CLauncherDlg::OnInitDialog();
+        for (WPARAM key : {WPARAM{0x41}, WPARAM{0x0D}, VK_ESCAPE}) {
+            MSG message{GetSafeHwnd(), WM_KEYDOWN, key, 1, 0, {}};
+            taken.push_back(PreTranslateMessage(&message));
+        }
+        return TRUE;
+    }
+    void OnCancel() override {
+        ++cancels;
+        CLauncherDlg::OnCancel();
+    }
+};
+
+TEST(LauncherKeys, EscapeEndsTheDialog) {
+    std::string error;
+    ASSERT_TRUE(StartWindowSystem(true, error)) << error;
+    EscapedDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    StopWindowSystem();
+    g_launchOptions = LaunchOptions{};
+    EXPECT_EQ(dialog.taken, (std::vector<BOOL>{FALSE, FALSE, TRUE}));
+    EXPECT_EQ(dialog.cancels, 1);
+}
+
 struct BadCommandLine {
     std::vector<std::string> args;
     const char* says;
@@ -108,6 +195,7 @@ TEST(CommandLine, RefusesWrongOptionsWithOneLineAndStatusTwo) {
         {{"--scan"}, "--scan needs"},
         {{"--codepage", "-3"}, "--codepage needs"},
         {{"--codepage", "99999"}, "code page 99999 is not known"},
+        {{"--interactive", "--headless"}, "does not go with --headless"},
     };
     for (const auto& c : cases) {
         auto result = test::RunQuillory(c.args);
@@ -116,6 +204,63 @@ TEST(CommandLine, RefusesWrongOptionsWithOneLineAndStatusTwo) {
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_EQ(result.out, "");
+    }
+}
+
+// DISPLAY for the length of one test.
+class DisplaySetting {
+  public:
+    explicit DisplaySetting(const char* value) {
+        if (const char* display = std::getenv("DISPLAY"))
+            saved_ = display;
+        if (value)
+            setenv("DISPLAY", value, 1);
+        else
+            unsetenv("DISPLAY");
+    }
+    ~DisplaySetting() {
+        if (saved_)
+            setenv("DISPLAY", saved_->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
+// No display named: off screen without a word. A display named but out of reach: off screen,
+// and said so. --interactive has nothing to show without a display: an error.
+TEST(DisplayChoice, ADisplayOutOfReachIsReportedAndInteractiveNeedsOne) {
+    const char* notice = "quillory: X11: cannot open display :4242; rendering off screen instead "
+                         "(--headless does so without this note)\n";
+    struct Case {
+        const char* display;
+        bool interactive;
+        int status;
+        std::string err; // or, for status 2, a part of it
+    };
+    const Case cases[] = {
+        {nullptr, false, 0, ""},
+        {":4242", false, 0, notice},
+        {nullptr, true, 2, "--interactive needs a display: DISPLAY is not set"},
+        {":4242", true, 2, "--interactive needs a display: X11: cannot open display :4242"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.display ? c.display : "no DISPLAY") +
+                     (c.interactive ? ", --interactive" : ""));
+        DisplaySetting display(c.display);
+        std::vector<std::string> args = {"--no-sleep", "--demo", "1"};
+        if (c.interactive)
+            args = {"--interactive"};
+        test::RunResult result = test::RunQuillory(args);
+        EXPECT_EQ(result.status, c.status);
+        if (c.status == 2) {
+            EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        } else {
+            EXPECT_EQ(result.err, c.err);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/x11/x11_dialog.h"
 #include "render/egl_context.h"
 #include "support/test_support.h"
+#include "test_cover_card.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,9 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+// Only to play the window manager's part: its close button.
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -294,27 +298,29 @@ HWND__ LauncherRecord(int width, int height) {
 
 // ---- the dialog's input, without a display ------------------------------------------------
 
-TEST(X11Dialog, ClicksBecomeButtonCommandsOrDialogClicks) {
+// A press on the dialog's face is the tap at once; on a button it only holds the button, which
+// clicks when the press is let go over it.
+TEST(X11Dialog, PressesBecomeTapsOrHeldButtons) {
     struct Case {
         bool enableAll;
         int x, y;
-        UINT message; // 0: the press makes no message
-        UINT id;      // WM_COMMAND: the button
+        bool tap;     // WM_LBUTTONDOWN at once
+        WORD holdsId; // the button held, or 0
     };
     const Case cases[] = {
-        {false, 402, 52, WM_COMMAND, IDC_DEMO32},   // Demo32's first pixel
-        {false, 479, 83, WM_COMMAND, IDC_DEMO32},   // and its last
-        {false, 420, 84, 0, 0},                     // Demo33 below it: disabled
-        {false, 12, 19, 0, 0},                      // Demo01: disabled
-        {true, 12, 19, WM_COMMAND, IDC_DEMO01},     // ... unless all are enabled
-        {true, 89, 51, WM_COMMAND, IDC_DEMO01},     // buttons touch: Demo01's last pixel
-        {true, 90, 52, WM_COMMAND, IDC_DEMO01 + 7}, // and Demo08's first
-        {false, 480, 60, WM_LBUTTONDOWN, 0},        // right of Demo32: no seventh column
-        {false, 11, 19, WM_LBUTTONDOWN, 0},         // left of Demo01
-        {true, 402, 117, WM_LBUTTONDOWN, 0},        // below Demo33, in the sixth column
-        {false, 799, 479, WM_LBUTTONDOWN, 0},       // the client area's last pixel
-        {false, 800, 10, 0, 0},                     // outside the client area
-        {false, 10, -1, 0, 0},
+        {false, 402, 52, false, IDC_DEMO32},   // Demo32's first pixel
+        {false, 479, 83, false, IDC_DEMO32},   // and its last
+        {false, 420, 84, false, 0},            // Demo33 below it: disabled, swallows the press
+        {false, 12, 19, false, 0},             // Demo01: disabled
+        {true, 12, 19, false, IDC_DEMO01},     // ... unless all are enabled
+        {true, 89, 51, false, IDC_DEMO01},     // buttons touch: Demo01's last pixel
+        {true, 90, 52, false, IDC_DEMO01 + 7}, // and Demo08's first
+        {false, 480, 60, true, 0},             // right of Demo32: no seventh column
+        {false, 11, 19, true, 0},              // left of Demo01
+        {true, 402, 117, true, 0},             // below Demo33, in the sixth column
+        {false, 799, 479, true, 0},            // the client area's last pixel
+        {false, 800, 10, false, 0},            // outside the client area
+        {false, 10, -1, false, 0},
     };
     for (const Case& c : cases) {
         HWND__ window;
@@ -322,23 +328,72 @@ TEST(X11Dialog, ClicksBecomeButtonCommandsOrDialogClicks) {
         window.width = 800;
         window.height = 480;
         window.enableAllControls = c.enableAll;
+        HeldButton held{IDC_DEMO01 + 5, true}; // whatever was held before is forgotten
         MSG message{};
-        bool made = ClickMessage(&window, c.x, c.y, MK_LBUTTON | MK_SHIFT, message);
-        SCOPED_TRACE(::testing::Message() << "click at " << c.x << "," << c.y);
-        ASSERT_EQ(made, c.message != 0);
+        bool made = PressMessage(&window, held, c.x, c.y, MK_LBUTTON | MK_SHIFT, message);
+        SCOPED_TRACE(::testing::Message() << "press at " << c.x << "," << c.y);
+        EXPECT_EQ(made, c.tap);
+        EXPECT_EQ(held.id, c.holdsId);
+        EXPECT_EQ(held.inside, c.holdsId != 0);
         if (!made)
             continue;
         EXPECT_EQ(message.hwnd, &window);
-        EXPECT_EQ(message.message, c.message);
-        if (c.message == WM_COMMAND) {
-            EXPECT_EQ(message.wParam, MAKEWPARAM(static_cast<WORD>(c.id), BN_CLICKED));
-        } else {
-            EXPECT_EQ(message.wParam, MK_LBUTTON | MK_SHIFT);
-            CPoint point = PointFromLParam(message.lParam);
-            EXPECT_EQ(point.x, c.x);
-            EXPECT_EQ(point.y, c.y);
+        EXPECT_EQ(message.message, WM_LBUTTONDOWN);
+        EXPECT_EQ(message.wParam, MK_LBUTTON | MK_SHIFT);
+        CPoint point = PointFromLParam(message.lParam);
+        EXPECT_EQ(point.x, c.x);
+        EXPECT_EQ(point.y, c.y);
+    }
+}
+
+// Press Demo32, move along `path`, let go at its end: a click only where the press started.
+TEST(X11Dialog, AHeldButtonClicksOnlyWhenLetGoOverIt) {
+    struct Point {
+        int x, y;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Point> path;       // the last point is where the button is let go
+        std::vector<bool> insideAfter; // the held button's look after each move
+        bool clicks;
+    };
+    const Case cases[] = {
+        {"let go in place", {{441, 68}}, {true}, true},
+        {"moved within the button", {{405, 55}, {478, 82}}, {true, true}, true},
+        {"dragged off", {{441, 100}}, {false}, false},
+        {"dragged onto the next button", {{441, 90}, {441, 95}}, {false, false}, false},
+        {"off and back", {{600, 400}, {-20, -20}, {450, 70}}, {false, false, true}, true},
+        {"off the window and let go there", {{441, 68}, {900, 68}}, {true, false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND__ window = LauncherRecord(800, 480);
+        HeldButton held;
+        MSG message{};
+        ASSERT_FALSE(PressMessage(&window, held, 441, 68, MK_LBUTTON, message));
+        ASSERT_EQ(held.id, IDC_DEMO32);
+        for (std::size_t i = 0; i < c.path.size(); ++i) {
+            bool was = held.inside;
+            EXPECT_EQ(DragHeldButton(window, held, c.path[i].x, c.path[i].y),
+                      was != c.insideAfter[i]);
+            EXPECT_EQ(held.inside, c.insideAfter[i]) << "after move " << i;
+        }
+        message = MSG{};
+        bool clicked = ReleaseMessage(&window, held, c.path.back().x, c.path.back().y, message);
+        EXPECT_EQ(clicked, c.clicks);
+        EXPECT_EQ(held.id, 0);
+        if (clicked) {
+            EXPECT_EQ(message.hwnd, &window);
+            EXPECT_EQ(message.message, WM_COMMAND);
+            EXPECT_EQ(message.wParam, MAKEWPARAM(static_cast<WORD>(IDC_DEMO32), BN_CLICKED));
         }
     }
+    // A release without a press (the press went to a demo) clicks nothing.
+    HWND__ window = LauncherRecord(800, 480);
+    HeldButton none;
+    MSG message{};
+    EXPECT_FALSE(ReleaseMessage(&window, none, 441, 68, message));
+    EXPECT_FALSE(DragHeldButton(window, none, 441, 68));
 }
 
 TEST(X11Dialog, KeySymbolsBecomeVirtualKeys) {
@@ -435,7 +490,7 @@ TEST_F(X11Test, LauncherWindowFillsTheScreenAndTakesInput) {
     RequireTools({"xwininfo", "xprop", "xdotool"});
     test::TempDir folder, captures;
     Process program({QUILLORY_BINARY, "--interactive", "--screen", "640x480", "--no-sleep",
-                     "--capture", captures.path().string(), "--capture-frames", "0"},
+                     "--capture", captures.path().string(), "--capture-frames", "last"},
                     folder.path());
     ASSERT_TRUE(program.started());
     // Made at the template's size, then given the screen's.
@@ -453,11 +508,9 @@ TEST_F(X11Test, LauncherWindowFillsTheScreenAndTakesInput) {
                  "mousemove", "--window", "%1", std::to_string(kDemo01X), std::to_string(kDemo01Y),
                  "click", "1", "key", "Left"});
     ASSERT_EQ(input.status, 0);
-    // Demo30 either runs or is reported as not there yet, depending on the build.
-    ASSERT_TRUE(WaitUntil([&] {
-        return program.err().find("Demo 30 is not available yet") != std::string::npos ||
-               fs::exists(captures.path() / "demo30-0000.png");
-    }));
+    // The last frame is saved when the demo has ended; a click made before that would be
+    // dropped, as input during a demo is.
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(captures.path() / "demo30-0189.png"); }, 120));
     ASSERT_EQ(RunTool({"xdotool", "search", "--name", "^Quillory$", "mousemove", "--window", "%1",
                        std::to_string(kEmptyX), std::to_string(kEmptyY), "click", "1"})
                   .status,
@@ -466,50 +519,174 @@ TEST_F(X11Test, LauncherWindowFillsTheScreenAndTakesInput) {
     EXPECT_FALSE(fs::exists(captures.path() / "demo01-0000.png"));
 }
 
-// What a clicked demo presents is what is on the screen, pixel for pixel, also for a second
-// demo on the same window; the window destroyed from outside ends the dialog cleanly.
-TEST_F(X11Test, ClickedDemosAppearOnTheScreen) {
+// The cover flow's frames from a card of three solid covers: 19 steps of 10 identical frames,
+// each step lasting 300 ms on the real clock, long enough to be seen on the screen.
+std::vector<test::Image> CoverFlowSteps(const fs::path& card) {
+    test::TempDir reference;
+    std::string frames;
+    for (int step = 0; step < 19; ++step)
+        frames += (step ? "," : "") + std::to_string(step * 10 + 5);
+    test::RunResult run = test::RunQuillory(
+        {"--headless", "--no-sleep", "--screen", "640x480", "--storage-card", card.string(),
+         "--demo", "30", "--capture", reference.path().string(), "--capture-frames", frames});
+    std::vector<test::Image> steps;
+    for (const std::string& name : Files(reference.path()))
+        steps.push_back(test::ReadPng(reference.path() / name));
+    return run.status == 0 ? steps : std::vector<test::Image>{};
+}
+
+// Template pixel positions: the centre of Demo30, and a point on its face beside the caption.
+constexpr int kDemo30X = 363, kDemo30Y = 197;
+constexpr int kDemo30FaceX = 330, kDemo30FaceY = 188;
+// The launcher's buttons, above its status line.
+constexpr int kButtonsHeight = 220;
+
+// A person's session: pressing Demo30 shows it pressed and runs nothing; letting go runs it on
+// the screen; a click made meanwhile is not acted on afterwards; the launcher comes back as it
+// was, and waits for the next click.
+TEST_F(X11Test, AClickedDemoShowsAndTheLauncherComesBack) {
     RequireTools({"xdotool"});
-    test::TempDir reference, folder, captures;
-    ASSERT_EQ(test::RunQuillory({"--headless", "--screen", "640x480", "--no-sleep", "--demo", "1",
-                                 "--demo", "3", "--capture", reference.path().string()})
-                  .status,
-              0);
+    test::TempDir card, folder, captures;
+    covers::WriteColourTracks(card.path(), 3);
+    std::vector<test::Image> steps = CoverFlowSteps(card.path());
+    ASSERT_EQ(steps.size(), 19u);
+
     Process program({QUILLORY_BINARY, "--interactive", "--enable-all", "--screen", "640x480",
-                     "--no-sleep", "--capture", captures.path().string()},
+                     "--storage-card", card.path().string(), "--capture", captures.path().string(),
+                     "--capture-frames", "0"},
                     folder.path());
-    const std::pair<std::array<int, 2>, const char*> clicks[] = {
-        {{kDemo01X, kDemo01Y}, "demo01-0000.png"},
-        {{kDemo03X, kDemo03Y}, "demo03-0000.png"},
+    auto moveTo = [](int x, int y, std::vector<std::string> then = {}) {
+        std::vector<std::string> args = {
+            "xdotool",   "search",   "--sync", "--onlyvisible",   "--name",         "^Quillory$",
+            "mousemove", "--window", "%1",     std::to_string(x), std::to_string(y)};
+        args.insert(args.end(), then.begin(), then.end());
+        return RunTool(args).status;
     };
-    for (const auto& [at, frame] : clicks) {
-        ASSERT_EQ(RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quillory$",
-                           "mousemove", "--window", "%1", std::to_string(at[0]),
-                           std::to_string(at[1]), "click", "1"})
-                      .status,
-                  0);
-        test::Image expected = test::ReadPng(reference.path() / frame);
-        ASSERT_FALSE(expected.empty());
-        EXPECT_TRUE(WaitUntil([&] { return SameImage(screen_->Grab(0, 0, 640, 480), expected); }))
-            << frame;
-    }
-    ASSERT_EQ(RunTool({"xdotool", "search", "--name", "^Quillory$", "windowclose"}).status, 0);
-    EXPECT_EQ(program.Wait(60), 0);
+    auto face = [&] {
+        test::Image pixel = screen_->Grab(kDemo30FaceX, kDemo30FaceY, 1, 1);
+        return pixel.empty() ? -1 : (pixel.rgb[0] << 16) | (pixel.rgb[1] << 8) | pixel.rgb[2];
+    };
+    ASSERT_EQ(moveTo(kEmptyX, kEmptyY), 0);
+    ASSERT_TRUE(WaitUntil([&] { return face() == 0xE1E1E1; })) << std::hex << face();
+    test::Image launcher = screen_->Grab(0, 0, 640, kButtonsHeight);
+
+    ASSERT_EQ(moveTo(kDemo30X, kDemo30Y, {"mousedown", "1"}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return face() == 0xB8C8DC; })) << std::hex << face();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(captures.path() / "demo30-0000.png")) << "ran on the press";
+
+    ASSERT_EQ(RunTool({"xdotool", "mouseup", "1"}).status, 0);
+    test::Image shown;
+    EXPECT_TRUE(WaitUntil([&] {
+        shown = screen_->Grab(0, 0, 640, 480);
+        return std::any_of(steps.begin(), steps.end(),
+                           [&](const test::Image& step) { return SameImage(shown, step); });
+    })) << "no frame of the cover flow on the screen";
+    // The tap, during the demo: it would end the launcher if it were read afterwards.
+    ASSERT_EQ(moveTo(kEmptyX, kEmptyY, {"click", "1"}), 0);
+
+    EXPECT_TRUE(WaitUntil([&] {
+        return SameImage(screen_->Grab(0, 0, 640, kButtonsHeight), launcher);
+    })) << "the launcher did not come back";
+    EXPECT_FALSE(program.Wait(1.0).has_value()) << "the click made during the demo ended it";
+    ASSERT_EQ(moveTo(kEmptyX, kEmptyY, {"click", "1"}), 0);
+    EXPECT_EQ(program.Wait(30), 0);
     EXPECT_EQ(program.err(), "");
 }
 
-TEST_F(X11Test, LosingTheDisplayEndsTheDialog) {
-    RequireTools({"xwininfo"});
-    test::TempDir folder;
-    Process program({QUILLORY_BINARY, "--interactive", "--screen", "640x480"}, folder.path());
-    ASSERT_TRUE(WaitUntil([&] { return WindowGeometry("Quillory").has_value(); }));
-    screen_->Stop();
-    EXPECT_EQ(program.Wait(60), 0);
-    EXPECT_EQ(program.err(), "X11: lost the connection to display " + screen_->display() + "\n");
+// What a window manager's close button sends: WM_DELETE_WINDOW to the named window.
+bool RequestClose(const std::string& display, const std::string& name) {
+    ToolResult found = RunTool({"xdotool", "search", "--name", name});
+    if (found.status != 0)
+        return false;
+    Display* connection = XOpenDisplay(display.c_str());
+    if (!connection)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(found.out);
+    event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    bool sent = XSendEvent(connection, event.xclient.window, False, NoEventMask, &event) != 0;
+    XCloseDisplay(connection);
+    return sent;
+}
+
+// The highest frame number among the captures of one run, -1 for none.
+int LastCapturedFrame(const fs::path& folder) {
+    int last = -1;
+    for (const std::string& name : Files(folder))
+        if (name.size() == 15 && name.ends_with(".png"))
+            last = std::max(last, std::atoi(name.c_str() + 7));
+    return last;
+}
+
+// A close request in the middle of a 1000-frame demo ends the program within a frame or two,
+// cleanly: from the window manager's close button, and from the window destroyed by another
+// client. Every frame is captured, so the frames drawn after the request can be counted.
+TEST_F(X11Test, ACloseRequestDuringALongDemoEndsTheProgramAtOnce) {
+    RequireTools({"xdotool"});
+    for (bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "window destroyed" : "WM_DELETE_WINDOW");
+        test::TempDir folder, captures;
+        Process program({QUILLORY_BINARY, "--demo", "28", "--screen", "640x480", "--capture",
+                         captures.path().string()},
+                        folder.path());
+        ASSERT_TRUE(WaitUntil([&] { return LastCapturedFrame(captures.path()) >= 5; }));
+        int before = LastCapturedFrame(captures.path());
+        if (destroy)
+            ASSERT_EQ(RunTool({"xdotool", "search", "--name", "^Quillory$", "windowclose"}).status,
+                      0);
+        else
+            ASSERT_TRUE(RequestClose(screen_->display(), "^Quillory$"));
+        EXPECT_EQ(program.Wait(20), 0);
+        EXPECT_EQ(program.err(), "");
+        int last = LastCapturedFrame(captures.path());
+        EXPECT_LE(last - before, destroy ? 4 : 2) << "frames drawn after the request";
+        EXPECT_LT(last, 500);
+    }
+}
+
+// The X server killed: while the launcher waits, and in the middle of demos that present all the
+// time. One line on standard error and status 1, within a second.
+TEST_F(X11Test, LosingTheDisplayEndsTheProgramWithOneLine) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"--interactive"},
+        {"--demo", "32"},
+        {"--demo", "28"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args.back());
+        if (!screen_)
+            screen_ = std::make_unique<VirtualScreen>();
+        setenv("DISPLAY", screen_->display().c_str(), 1);
+        test::TempDir folder, captures;
+        std::vector<std::string> command = {
+            QUILLORY_BINARY,          "--screen",         "640x480", "--capture",
+            captures.path().string(), "--capture-frames", "3"};
+        command.insert(command.end(), args.begin(), args.end());
+        Process program(command, folder.path());
+        if (args[0] == "--interactive") {
+            ASSERT_TRUE(WaitUntil([&] { return WindowGeometry("Quillory").has_value(); }));
+        } else {
+            fs::path third = captures.path() / ("demo" + args[1] + "-0003.png");
+            ASSERT_TRUE(WaitUntil([&] { return fs::exists(third); }));
+        }
+        std::string display = screen_->display();
+        screen_->Stop();
+        EXPECT_EQ(program.Wait(1.0), 1);
+        EXPECT_EQ(program.err(), "quillory: lost the connection to the X display " + display +
+                                     "; start the program again on a running display, or with "
+                                     "--headless\n");
+        screen_.reset();
+    }
 }
 
 // The back end in this process: the messages its modal loop hands out, in order, for input
-// that includes presses it must ignore.
+// that includes presses it must ignore. Pointer moves, which come between them, are skipped
+// here.
 TEST_F(X11Test, ModalLoopTranslatesInput) {
     RequireTools({"xdotool"});
     std::string error;
@@ -527,7 +704,13 @@ TEST_F(X11Test, ModalLoopTranslatesInput) {
     clickAt(kEmptyX, kEmptyY, "3");                               // not the left button: ignored
     clickAt(kDemo01X, kDemo01Y, "1");                             // disabled button: ignored
     script.insert(script.end(), {"key", "Print", "key", "Left"}); // Print has no virtual key
+    // Pressed on Demo32 and let go beside it: cancelled.
+    script.insert(script.end(),
+                  {"mousemove", "--window", "%1", std::to_string(kDemo32X),
+                   std::to_string(kDemo32Y), "mousedown", "1", "mousemove", "--window", "%1",
+                   std::to_string(kDemo32X), std::to_string(kDemo32Y + 40), "mouseup", "1"});
     clickAt(kDemo32X, kDemo32Y, "1");
+    script.insert(script.end(), {"key", "Escape"});
     clickAt(kEmptyX, kEmptyY, "1");
     script.push_back("windowclose");
     test::TempDir folder;
@@ -541,11 +724,15 @@ TEST_F(X11Test, ModalLoopTranslatesInput) {
     const Expected expected[] = {
         {WM_KEYDOWN, VK_LEFT, 1},
         {WM_COMMAND, MAKEWPARAM(static_cast<WORD>(IDC_DEMO32), BN_CLICKED), 0},
+        {WM_KEYDOWN, VK_ESCAPE, 1},
         {WM_LBUTTONDOWN, MK_LBUTTON, (kEmptyY << 16) | kEmptyX},
     };
+    int moves = 0;
     for (const Expected& e : expected) {
         MSG message{};
-        ASSERT_TRUE(CurrentBackend().getMessage(&window, message));
+        do
+            ASSERT_TRUE(CurrentBackend().getMessage(&window, message));
+        while ((message.message == WM_MOUSEMOVE || message.message == WM_MOUSELEAVE) && ++moves);
         EXPECT_EQ(message.hwnd, &window);
         EXPECT_EQ(message.message, e.message);
         EXPECT_EQ(message.wParam, e.wParam);
@@ -553,7 +740,9 @@ TEST_F(X11Test, ModalLoopTranslatesInput) {
     }
     // Destroyed by another client: no message can come any more.
     MSG message{};
-    EXPECT_FALSE(CurrentBackend().getMessage(&window, message));
+    while (CurrentBackend().getMessage(&window, message))
+        EXPECT_TRUE(message.message == WM_MOUSEMOVE || message.message == WM_MOUSELEAVE);
+    EXPECT_GT(moves, 0);
     EXPECT_EQ(input.Wait(30), 0);
     CurrentBackend().destroyWindow(&window);
     StopWindowSystem();
