@@ -20,8 +20,8 @@
 
 // ---- tables ---------------------------------------------------------------------------------
 
-// Mirrored left to right against the carousel's quad: the picture's left column (s = 0) is at
-// x = 1, so text on a cover reads backwards.
+// The quad runs from x = 1 to x = -1, so the picture's left column (s = 0) belongs at x = -1:
+// with s = 0 at x = 1 every cover showed mirrored, its text reading backwards.
 // clang-format off
 static const GLfixed kCoverFlowQuad[12] = {
 //        x          y      z
@@ -33,10 +33,10 @@ static const GLfixed kCoverFlowQuad[12] = {
 
 static const GLfixed kCoverFlowTexCoords[8] = {
 //      s          t
-    0,         FIXED_ONE,
-    0,         0,
     FIXED_ONE, FIXED_ONE,
     FIXED_ONE, 0,
+    0,         FIXED_ONE,
+    0,         0,
 };
 // clang-format on
 

@@ -3,6 +3,7 @@
 #include "demos/demo_index.h"
 #include "launcher/launcher_options.h"
 #include "launcher/resources.h"
+#include "music/cover_textures.h"
 #include "music/tag_report.h"
 #include "music/track_scan_report.h"
 #include "platform/capture.h"
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,8 @@ const char kUsage[] =
     "  --headless            render off screen even when a display is available\n"
     "  --screen WxH          the screen size the launcher sees (default 800x480)\n"
     "  --storage-card DIR    host folder standing for \\SD Card\n"
+    "  --music DIR           the folder of music the cover demos (29, 30) read, with its\n"
+    "                        sub-folders, in place of the storage card's music folder\n"
     "  --codepage N          the code page of single-byte text (default 949)\n"
     "  --capture DIR         save presented frames as DIR/demoNN-FFFF.png\n"
     "  --capture-frames LIST with --capture: only these frames (comma list, 'last' allowed)\n"
@@ -106,6 +110,7 @@ int QuilloryMain(int argc, char** argv) {
     std::vector<std::string> tagFiles;
     bool tagGiven = false;
     const char* scanFolder = nullptr;
+    const char* musicFolder = nullptr;
 
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -149,7 +154,15 @@ int QuilloryMain(int argc, char** argv) {
             const char* text = value("--storage-card");
             if (!text || !*text)
                 return UsageError("--storage-card needs a folder");
+            std::error_code error;
+            if (!std::filesystem::is_directory(text, error))
+                return UsageError(std::string("--storage-card ") + text +
+                                  ": no such folder; give the folder that stands for the card");
             SetStorageCardFolder(text);
+        } else if (arg == "--music") {
+            musicFolder = value("--music");
+            if (!musicFolder || !*musicFolder)
+                return UsageError("--music needs a folder");
         } else if (arg == "--codepage") {
             const char* text = value("--codepage");
             int codePage = 0;
@@ -194,6 +207,15 @@ int QuilloryMain(int argc, char** argv) {
     }
     if (scanFolder)
         return RunScanCommand(scanFolder);
+    // After the options: the folder's device form depends on the storage card's folder.
+    if (musicFolder) {
+        std::u16string folder;
+        std::string reason;
+        if (!MusicFolderFromHost(musicFolder, folder, reason))
+            return UsageError(std::string("--music ") + musicFolder + ": " + reason +
+                              "; give a folder of music files");
+        SetMusicFolder(folder.c_str());
+    }
 
     for (int number : g_launchOptions.demos) {
         if (!IsDemoAvailable(number)) {

@@ -2,16 +2,29 @@
 
 #include "music/track_list.h"
 #include "music/track_tag.h"
+#include "platform/files.h"
 #include "toolkit/image_decode.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 int g_carouselTrackIndex = 0;
 int g_coverFlowTrackIndex = 0;
 GLuint g_carouselTextures[COVER_SLOT_COUNT];
 GLuint g_coverFlowTextures[COVER_SLOT_COUNT];
+
+static std::u16string g_musicFolder;
+
+void SetMusicFolder(const WCHAR* devicePath) {
+    g_musicFolder = devicePath ? devicePath : u"";
+}
+
+const WCHAR* MusicFolder() {
+    return g_musicFolder.empty() ? kMusicFolder : g_musicFolder.c_str();
+}
 
 int NextCoverTrackIndex(int index, bool wrapAtCount, int trackCount) {
     ++index;
@@ -138,5 +151,11 @@ void OpenCoverSources() {
     CreateSharedImagingFactory();
     CreateTrackList();
     SetTrackFilter(kMusicFilter);
-    ScanTrackFolder(kMusicFolder, 1);
+    ScanTrackFolder(MusicFolder(), 1);
+    if (GetTrackCount() == 0)
+        std::fprintf(
+            stderr,
+            "quillory: no music files (mp3, wma, ogg, flac, wav) in %s or its sub-folders; "
+            "the covers stay blank. Give a folder of music with --music DIR\n",
+            HostPathFromDevice(MusicFolder()).c_str());
 }

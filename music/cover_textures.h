@@ -11,10 +11,16 @@
 
 inline constexpr int COVER_SLOT_COUNT = 10;
 
-// Where both cover demos look for music, with sub-folders, and which files count as music.
+// Where both cover demos look for music, with sub-folders, unless another folder is given, and
+// which files count as music.
 inline constexpr const WCHAR* kMusicFolder =
     u"\\SD Card\\[멜론 인기가요] 7월21일짜 - 태그,가사완벽 (192kb)[";
 inline constexpr const WCHAR* kMusicFilter = u"mp3;wma;ogg;flac;wav;";
+
+// The folder the cover demos scan in place of kMusicFolder (--music): a device path without a
+// trailing backslash. Null or empty goes back to kMusicFolder.
+void SetMusicFolder(const WCHAR* devicePath);
+const WCHAR* MusicFolder();
 
 // The track list entry the next slot takes, one counter per demo. Both start at 0 and keep their
 // value from one run of their demo to the next.
@@ -33,7 +39,8 @@ extern GLuint g_coverFlowTextures[COVER_SLOT_COUNT];
 void LoadCoverTextures(const GLuint* textures, int size, int& index, bool wrapAtCount);
 
 // What both music-folder demos do first: the shared imaging factory, then a track list of the
-// music folder and its sub-folders.
+// music folder and its sub-folders. An empty list is reported on standard error, with the folder
+// that was looked in; the demo still runs.
 void OpenCoverSources();
 
 // Repeat wrapping and linear filtering, no mipmaps, on the bound texture.

@@ -3,6 +3,10 @@
 
 #include <string>
 
+// The device form of host folder hostDir, as the track list scans it; false with the reason when
+// it is not a folder that can be read, or its path cannot be given as a device path that short.
+bool MusicFolderFromHost(const std::string& hostDir, std::u16string& folder, std::string& reason);
+
 // Prints one host path (UTF-8) a line on standard output and returns 0; returns 1 with a
 // message on standard error when hostDir is not a folder or its path is too long.
 int RunScanCommand(const std::string& hostDir);

@@ -1,6 +1,6 @@
 // The cover flow: which slots a centre draws and how strongly their mirror images show, where
 // each cover stands, and the program run off screen, where the centre cover of every step must
-// be the track the batches put in that slot, shown mirrored left to right.
+// be the track the batches put in that slot, shown the right way round.
 #include "demos/cover_flow.h"
 #include "support/test_support.h"
 #include "test_cover_card.h"
@@ -133,7 +133,9 @@ TEST(CoverFlowDemo, CentresWalkTwoBatchesOfTheNextTracks) {
     }
 }
 
-TEST(CoverFlowDemo, CoversShowMirroredLeftToRight) {
+// An asymmetric cover: the picture's left half must stay on the viewer's left, on the cover and
+// on its faint mirror image below it (upside down there, so its bottom row meets the cover's).
+TEST(CoverFlowDemo, CoversShowTheRightWayRound) {
     test::TempDir card, capture;
     std::filesystem::create_directories(covers::MusicFolder(card.path()));
     test::WriteFile(covers::MusicFolder(card.path()) / "quadrants.mp3",
@@ -144,18 +146,62 @@ TEST(CoverFlowDemo, CoversShowMirroredLeftToRight) {
     ASSERT_EQ(result.status, 0) << result.err;
     test::Image image = test::ReadPng(capture.path() / CaptureName("demo30", 0));
     ASSERT_FALSE(image.empty());
-    // Red top left, green top right, blue bottom left, white bottom right in the picture; on
-    // the cover the picture's left column lies at x = 1.
+    // Red top left, green top right, blue bottom left, white bottom right in the picture.
     struct Quadrant {
         double x, y;
         int r, g, b;
     };
-    for (Quadrant q : {Quadrant{0.5, 0.5, 255, 0, 0}, Quadrant{-0.5, 0.5, 0, 255, 0},
-                       Quadrant{0.5, -0.5, 0, 0, 255}, Quadrant{-0.5, -0.5, 255, 255, 255}}) {
+    for (Quadrant q : {Quadrant{-0.5, 0.5, 255, 0, 0}, Quadrant{0.5, 0.5, 0, 255, 0},
+                       Quadrant{-0.5, -0.5, 0, 0, 255}, Quadrant{0.5, -0.5, 255, 255, 255}}) {
         const std::uint8_t* p = CentreCoverPixel(image, q.x, q.y);
         EXPECT_EQ(covers::NearestTrack(p[0], p[1], p[2]), covers::NearestTrack(q.r, q.g, q.b))
-            << "at " << q.x << ", " << q.y;
+            << "cover at " << q.x << ", " << q.y;
     }
+    // The mirror image over black, weighted by 0.1: blue then white just below the cover, red
+    // then green at its far edge.
+    for (Quadrant q : {Quadrant{-0.5, -1.5, 0, 0, 255}, Quadrant{0.5, -1.5, 255, 255, 255},
+                       Quadrant{-0.5, -2.5, 255, 0, 0}, Quadrant{0.5, -2.5, 0, 255, 0}}) {
+        const std::uint8_t* p = CentreCoverPixel(image, q.x, q.y);
+        const int expected[3] = {q.r / 10, q.g / 10, q.b / 10};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], expected[c], 4)
+                << "mirror image at " << q.x << ", " << q.y << ", channel " << c;
+    }
+}
+
+// --music points the cover demos at any folder, without the storage card's folder name; the
+// card's own music is then left alone. An empty folder is said to be empty, and the demo runs.
+TEST(CoverFlowDemo, MusicOptionNamesTheFolderToRead) {
+    test::TempDir card, music, empty, capture;
+    covers::WriteColourTracks(card.path(), 20);
+    std::filesystem::create_directories(music.path() / "disc 2");
+    for (int track = 0; track < 3; ++track)
+        test::WriteFile(music.path() / (track < 2 ? "" : "disc 2") /
+                            ("track" + std::to_string(track) + ".mp3"),
+                        covers::TrackWithCover(covers::SolidPng(covers::TrackColour(40 + track))));
+
+    // Three tracks: the slots take 0, 1, 2, 0, 1, 2, ..., so the first centre, slot 5, is the
+    // third, found in the sub-folder.
+    test::RunResult result =
+        test::RunQuillory({"--headless", "--no-sleep", "--storage-card", card.path().string(),
+                           "--music", music.path().string(), "--capture", capture.path().string(),
+                           "--capture-frames", "5", "--demo", "30"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    test::Image image = test::ReadPng(capture.path() / CaptureName("demo30", 5));
+    ASSERT_FALSE(image.empty());
+    const std::uint8_t* p = CentreCoverPixel(image, 0, 0);
+    EXPECT_EQ(covers::NearestTrack(p[0], p[1], p[2]), 42);
+
+    result = test::RunQuillory({"--headless", "--no-sleep", "--music", empty.path().string(),
+                                "--capture", capture.path().string(), "--capture-frames", "last",
+                                "--demo", "30"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "quillory: no music files (mp3, wma, ogg, flac, wav) in " +
+                              empty.path().string() +
+                              " or its sub-folders; the covers stay blank. Give a folder of "
+                              "music with --music DIR\n");
+    EXPECT_TRUE(std::filesystem::exists(capture.path() / CaptureName("demo30", 189)));
 }
 
 } // namespace

@@ -196,6 +196,9 @@ TEST(CommandLine, RefusesWrongOptionsWithOneLineAndStatusTwo) {
         {{"--codepage", "-3"}, "--codepage needs"},
         {{"--codepage", "99999"}, "code page 99999 is not known"},
         {{"--interactive", "--headless"}, "does not go with --headless"},
+        {{"--storage-card", "/no/such/card"}, "--storage-card /no/such/card: no such folder"},
+        {{"--music", "/no/such/music"}, "--music /no/such/music: no such folder"},
+        {{"--music", "/proc/version"}, "--music /proc/version: not a folder"},
     };
     for (const auto& c : cases) {
         auto result = test::RunQuillory(c.args);
