@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 std::string JsonString(std::u16string_view text) {
     // WideToUtf8 already turns lone surrogates into U+FFFD.
@@ -54,6 +56,16 @@ std::string FormatTagReport(const std::string& hostPath, int result) {
 int RunTagCommand(const std::vector<std::string>& hostPaths) {
     int status = 0;
     for (const std::string& path : hostPaths) {
+        // A folder has no tag to report: the reason alone, no record.
+        std::error_code folderError;
+        if (std::filesystem::is_directory(path, folderError)) {
+            std::fprintf(stderr,
+                         "quillory: --tag: %s is a folder; give the music files in it, or list "
+                         "them with --scan %s\n",
+                         path.c_str(), path.c_str());
+            status = 1;
+            continue;
+        }
         std::u16string device = DevicePathFromHost(path);
         errno = 0;
         int result = ReadTrackTag(device.c_str());

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 using namespace std::string_literals;
@@ -114,6 +115,26 @@ TEST_F(TagCommandTest, EveryFileReadIsSuccess) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
     EXPECT_THAT(out, testing::HasSubstr("\"title\":\"A\""));
+}
+
+// A folder has no tag: one line on standard error, no record; the files around it still get
+// theirs.
+TEST_F(TagCommandTest, AFolderIsRefusedWithoutARecord) {
+    std::string a = Write("a.mp3", Tag(4, Text(4, "TIT2", "A")));
+    std::string folder = (dir_.path() / "album").string();
+    std::filesystem::create_directory(folder);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = RunTagCommand({folder, a});
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "quillory: --tag: " + folder +
+                       " is a folder; give the music files in it, or list them with --scan " +
+                       folder + "\n");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+    EXPECT_THAT(out, testing::HasSubstr("\"title\":\"A\""));
+    EXPECT_THAT(out, testing::Not(testing::HasSubstr(folder + "\"")));
 }
 
 } // namespace

@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quillory builds, runs and tests with. Quiet and idempotent:
-# only what is missing is installed, and `apt-get update` runs only when something is.
+# Installs the Debian packages Quillory builds, runs and tests with (with --program: only those
+# it builds and runs with). Quiet and idempotent: only what is missing is installed, and
+# `apt-get update` runs only when something is.
 set -euo pipefail
 
+# What building and running the program needs; --program installs only these.
 packages=(
-  build-essential cmake pkg-config ninja-build clang libclang-rt-14-dev clang-format
+  build-essential cmake pkg-config ninja-build
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev
   libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libtag1-dev
-  xvfb xauth x11-utils xdotool
 )
+# The tests, benchmarks, fuzzing and formatting.
+if [ "${1:-}" != --program ]; then
+  packages+=(
+    clang libclang-rt-14-dev clang-format
+    libgtest-dev libgmock-dev googletest libbenchmark-dev libtag1-dev
+    xvfb xauth x11-utils xdotool
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

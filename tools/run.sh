@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The main job on a fresh machine: build, then start the launcher, which runs the particle
-# fountain for its 500 frames and ends. With a display it opens a window; without one it renders
-# off screen and saves frames 0, 64, 250 and 499 as PNG.
+# The main job on a fresh machine: build the program (not the tests), then start the launcher,
+# which runs the particle fountain for its 500 frames and ends. With a display it opens a window;
+# without one it renders off screen and saves frames 0, 64, 250 and 499 as PNG.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/build.sh"
+"$root/tools/build.sh" --program
 build=${QUILLORY_BUILD_DIR:-$root/build}
 if [ -n "${DISPLAY:-}" ]; then
   exec "$build/bin/quillory" "$@"

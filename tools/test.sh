@@ -6,12 +6,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
-"$root/tools/build.sh"
+"$root/tools/build.sh" -DQUILLORY_TESTS=ON
 (cd "${QUILLORY_BUILD_DIR:-$root/build}" && ctest -j "$jobs" --output-on-failure --timeout 600)
 
 if [ "${QUILLORY_SKIP_SANITIZERS:-0}" != 1 ]; then
   asan="$root/build-sanitize"
-  QUILLORY_BUILD_DIR="$asan" "$root/tools/build.sh" -DQUILLORY_SANITIZE=ON
+  QUILLORY_BUILD_DIR="$asan" "$root/tools/build.sh" -DQUILLORY_TESTS=ON -DQUILLORY_SANITIZE=ON
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # Mesa keeps allocations until exit that are not ours to account for: leak checking is off
   # for the whole suite and on for the suites that never touch GL.
