@@ -83,9 +83,30 @@ void BeginDemoRun(int demoNumber) {
     g_runName = name;
 }
 
+// Frames asked for by number that this run never reached are said to be missing, not left to be
+// noticed by their absence.
+static void ReportFramesNotPresented() {
+    std::vector<int> missing;
+    for (int frame : g_settings.frames)
+        if (frame >= g_frame)
+            missing.push_back(frame);
+    if (missing.empty())
+        return;
+    std::string text = missing.size() == 1 ? "frame " : "frames ";
+    for (std::size_t i = 0; i < missing.size(); ++i)
+        text += (i ? ", " : "") + std::to_string(missing[i]);
+    text += missing.size() == 1 ? " was" : " were";
+    std::string presented =
+        g_frame == 0 ? "no frame" : "frames 0 to " + std::to_string(g_frame - 1);
+    std::fprintf(stderr, "quillory: --capture-frames: %s presented %s, so %s not saved\n",
+                 g_runName.c_str(), presented.c_str(), text.c_str());
+}
+
 void EndDemoRun() {
     if (g_capturing && g_settings.last && g_lastFrame >= 0 && !Wanted(g_lastFrame))
         Save(g_lastFrame, g_lastWidth, g_lastHeight, g_lastPixels);
+    if (g_capturing)
+        ReportFramesNotPresented();
     g_lastFrame = -1;
 }
 

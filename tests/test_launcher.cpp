@@ -312,6 +312,21 @@ TEST(Capture, AFolderThatCannotBeWrittenStopsTheRunWithStatusOne) {
         EXPECT_EQ(entry.path().extension(), "") << entry.path();
 }
 
+// A frame asked for by number that the run never presented is reported, once for each run.
+TEST(Capture, FramesNeverPresentedAreReported) {
+    test::TempDir dir;
+    auto result =
+        test::RunQuillory({"--headless", "--no-sleep", "--demo", "1", "--demo", "1", "--capture",
+                           dir.path().string(), "--capture-frames", "0,7,last,3"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err,
+              "quillory: --capture-frames: demo01 presented frames 0 to 0, so frames 7, 3 were "
+              "not saved\n"
+              "quillory: --capture-frames: demo01.2 presented frames 0 to 0, so frames 7, 3 were "
+              "not saved\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "demo01.2-0000.png"));
+}
+
 TEST(Capture, NamesFramesPerRunAndKeepsOnlyTheFramesAskedFor) {
     test::TempDir dir;
     auto result =
