@@ -55,5 +55,8 @@ bool IsDemoAvailable(int number) {
 }
 
 void ReportDemoNotAvailable(int number) {
-    std::fprintf(stderr, "Demo %02d is not available yet\n", number);
+    std::fprintf(stderr,
+                 "quillory: Demo %02d is not available yet; --list shows the demos this build "
+                 "has\n",
+                 number);
 }

@@ -16,5 +16,5 @@ extern const DemoEntry g_demoIndex[kDemoCount];
 // The entry for demo 1-33, or null.
 const DemoEntry* FindDemo(int number);
 bool IsDemoAvailable(int number);
-// "Demo NN is not available yet", on standard error.
+// "Demo NN is not available yet", on standard error, with where to see the demos there are.
 void ReportDemoNotAvailable(int number);

@@ -226,7 +226,8 @@ int QuilloryMain(int argc, char** argv) {
 
     std::string error;
     if (!StartCapture(capture, error)) {
-        std::fprintf(stderr, "Error: %s\n", error.c_str());
+        std::fprintf(stderr, "quillory: %s; give --capture a folder that can be written\n",
+                     error.c_str());
         return 1;
     }
     UseVirtualClock(virtualClock);
@@ -234,7 +235,7 @@ int QuilloryMain(int argc, char** argv) {
     CDialog::EnableAllControls(enableAll);
     std::string fallback;
     if (!StartWindowSystem(headless, error, &fallback)) {
-        std::fprintf(stderr, "Error: %s\n", error.c_str());
+        std::fprintf(stderr, "quillory: cannot start the window system: %s\n", error.c_str());
         return 1;
     }
     if (g_launchOptions.interactive && std::string_view(WindowSystemName()) == "headless") {

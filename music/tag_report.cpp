@@ -71,8 +71,10 @@ int RunTagCommand(const std::vector<std::string>& hostPaths) {
         int result = ReadTrackTag(device.c_str());
         if (result == -1) {
             int error = errno;
-            std::fprintf(stderr, "--tag: cannot open %s: %s\n", path.c_str(),
-                         error != 0 ? std::strerror(error) : "not a readable file");
+            std::fprintf(stderr,
+                         "quillory: --tag: cannot open %s: %s; give music files that exist and "
+                         "can be read\n",
+                         path.c_str(), error != 0 ? std::strerror(error) : "not a readable file");
             status = 1;
         }
         std::string line = FormatTagReport(path, result);

@@ -12,7 +12,8 @@
 namespace fs = std::filesystem;
 
 static int Refuse(const std::string& hostDir, const std::string& reason) {
-    std::fprintf(stderr, "quillory: --scan: %s: %s\n", hostDir.c_str(), reason.c_str());
+    std::fprintf(stderr, "quillory: --scan: %s: %s; give a folder of music files\n",
+                 hostDir.c_str(), reason.c_str());
     return 1;
 }
 

@@ -27,7 +27,9 @@ std::vector<std::uint8_t> g_lastPixels;
 int g_lastWidth = 0, g_lastHeight = 0, g_lastFrame = -1;
 
 [[noreturn]] void Fail(const std::string& error) {
-    std::fprintf(stderr, "Error: %s\n", error.c_str());
+    std::fprintf(stderr,
+                 "quillory: %s; the run stops here. Give --capture a folder with room to write\n",
+                 error.c_str());
     std::exit(1);
 }
 

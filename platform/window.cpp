@@ -133,7 +133,8 @@ BOOL SHInitExtraControls() {
 int MessageBoxW(HWND window, const WCHAR* text, const WCHAR* caption, UINT) {
     std::u16string captionText = caption ? caption : u"";
     std::u16string bodyText = text ? text : u"";
-    std::fprintf(stderr, "%s: %s\n", WideToUtf8(captionText).c_str(), WideToUtf8(bodyText).c_str());
+    std::fprintf(stderr, "quillory: %s: %s\n", WideToUtf8(captionText).c_str(),
+                 WideToUtf8(bodyText).c_str());
     CurrentBackend().showMessageBox(window, captionText, bodyText);
     return IDOK;
 }

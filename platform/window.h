@@ -206,7 +206,8 @@ void SetScreenSize(int width, int height);
 HICON LoadIconW(HINSTANCE instance, UINT resourceId);
 BOOL SHInitExtraControls();
 
-// Prints "Caption: text" on standard error; in a window the back end also shows a modal box.
+// Prints "quillory: Caption: text" on standard error; in a window the back end also shows a modal
+// box.
 int MessageBoxW(HWND window, const WCHAR* text, const WCHAR* caption, UINT type);
 inline constexpr UINT MB_OK = 0;
 

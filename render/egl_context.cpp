@@ -35,8 +35,13 @@ void ReleaseEarlierContext() {
     eglGetError();
 }
 
+// What a person can do about it: the driver is Mesa's, installed with the other packages.
+const char kEglAdvice[] = "check that Mesa's EGL and GLES libraries are installed "
+                          "(tools/install-deps.sh), or try --headless";
+
 BOOL Fail(const char* call) {
-    std::fprintf(stderr, "quillory: EGL: %s failed (EGL error 0x%04X)\n", call, eglGetError());
+    std::fprintf(stderr, "quillory: EGL: %s failed (EGL error 0x%04X); %s\n", call, eglGetError(),
+                 kEglAdvice);
     return FALSE;
 }
 
@@ -64,7 +69,8 @@ BOOL InitEGL(HWND window) {
     EGLint error = EGL_SUCCESS;
     auto failed = [&error]() { return (error = eglGetError()) != EGL_SUCCESS; };
     auto report = [&error](const char* call) {
-        std::fprintf(stderr, "quillory: EGL: %s failed (EGL error 0x%04X)\n", call, error);
+        std::fprintf(stderr, "quillory: EGL: %s failed (EGL error 0x%04X); %s\n", call, error,
+                     kEglAdvice);
         return FALSE;
     };
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -73,7 +74,8 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
     std::string error;
     ASSERT_TRUE(StartWindowSystem(true, error)) << error;
     test::TempDir dir;
-    ASSERT_TRUE(StartCapture({dir.path(), {}, false}, error)) << error;
+    // Only the frame the test looks for: capturing every frame of every demo costs minutes.
+    ASSERT_TRUE(StartCapture({dir.path(), {0}, false}, error)) << error;
 
     testing::internal::CaptureStderr();
     ClickingDialog dialog;
@@ -85,7 +87,7 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
     for (int n = 1; n <= 33; ++n) {
         char file[32], message[64];
         std::snprintf(file, sizeof file, "demo%02d-0000.png", n);
-        std::snprintf(message, sizeof message, "Demo %02d is not available yet\n", n);
+        std::snprintf(message, sizeof message, "quillory: Demo %02d is not available yet; ", n);
         bool available = IsDemoAvailable(n);
         EXPECT_EQ(std::filesystem::exists(dir.path() / file), available) << file;
         EXPECT_EQ(err.find(message) != std::string::npos, !available) << message;
@@ -173,6 +175,27 @@ TEST(LauncherKeys, EscapeEndsTheDialog) {
     g_launchOptions = LaunchOptions{};
     EXPECT_EQ(dialog.taken, (std::vector<BOOL>{FALSE, FALSE, TRUE}));
     EXPECT_EQ(dialog.cancels, 1);
+}
+
+// A person clicking through the demos for a long time: fifty runs in one process take about the
+// memory of one, since each run lets the previous run's context and surface go.
+TEST(DemoRuns, FiftyRunsTakeTheMemoryOfOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer holds freed memory back on purpose";
+#endif
+    auto peakOfChildren = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return usage.ru_maxrss; // kilobytes, the largest child so far
+    };
+    std::vector<std::string> args = {"--headless", "--no-sleep", "--demo", "2"};
+    ASSERT_EQ(test::RunQuillory(args).status, 0);
+    long one = peakOfChildren();
+    for (int k = 1; k < 50; ++k)
+        args.insert(args.end(), {"--demo", "2"});
+    ASSERT_EQ(test::RunQuillory(args).status, 0);
+    long fifty = peakOfChildren();
+    EXPECT_LT(fifty - one, 8 * 1024) << "one run: " << one << " KB, fifty runs: " << fifty << " KB";
 }
 
 struct BadCommandLine {
@@ -272,8 +295,11 @@ TEST(CommandLine, ADemoNotBuiltYetIsReportedNotFaked) {
         if (IsDemoAvailable(n))
             continue;
         auto result = test::RunQuillory({"--headless", "--no-sleep", "--demo", std::to_string(n)});
-        char message[64];
-        std::snprintf(message, sizeof message, "Demo %02d is not available yet\n", n);
+        char message[128];
+        std::snprintf(message, sizeof message,
+                      "quillory: Demo %02d is not available yet; --list shows the demos this "
+                      "build has\n",
+                      n);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err, message);
         return; // one is enough to show the path
@@ -305,7 +331,8 @@ TEST(Capture, AFolderThatCannotBeWrittenStopsTheRunWithStatusOne) {
         auto result = test::RunQuillory(
             {"--headless", "--no-sleep", "--demo", "1", "--capture", folder.string()});
         EXPECT_EQ(result.status, 1) << folder;
-        EXPECT_NE(result.err.find("Error: "), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.rfind("quillory: cannot ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(folder.string()), std::string::npos) << result.err;
     }
     // Nothing half-written is left behind anywhere under the folder.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))

@@ -760,8 +760,8 @@ int ChildWindows(const std::string& name) {
     return at == std::string::npos ? -1 : std::atoi(info.out.c_str() + line + 1);
 }
 
-// Every InitEGL on the dialog gets a surface, each in a window of its own; once DestroyEGL has
-// released them, the next InitEGL clears the old windows away.
+// Every InitEGL on the dialog gets a surface in a window of its own, and lets the earlier one go
+// with its window, so a run of demos keeps one; after DestroyEGL the next InitEGL starts afresh.
 TEST_F(X11Test, EachSurfaceGetsAWindowOfItsOwn) {
     RequireTools({"xwininfo"});
     std::string error;
@@ -773,7 +773,7 @@ TEST_F(X11Test, EachSurfaceGetsAWindowOfItsOwn) {
     EXPECT_FALSE(InitEGL(nullptr));
     EXPECT_TRUE(InitEGL(&window));
     EXPECT_TRUE(InitEGL(&window));
-    EXPECT_EQ(ChildWindows("Quillory"), 2);
+    EXPECT_EQ(ChildWindows("Quillory"), 1);
     EGLint width = 0, height = 0;
     eglQuerySurface(g_eglDisplay, g_eglSurface, EGL_WIDTH, &width);
     eglQuerySurface(g_eglDisplay, g_eglSurface, EGL_HEIGHT, &height);
