@@ -625,22 +625,29 @@ int LastCapturedFrame(const fs::path& folder) {
 
 // A close request in the middle of a 1000-frame demo ends the program within a frame or two,
 // cleanly: from the window manager's close button, and from the window destroyed by another
-// client. Every frame is captured, so the frames drawn after the request can be counted.
+// client. Escape stops the demo as soon, and the launcher then ends as it does after its
+// start-up demo. Every frame is captured, so the frames drawn after the request can be counted.
 TEST_F(X11Test, ACloseRequestDuringALongDemoEndsTheProgramAtOnce) {
     RequireTools({"xdotool"});
-    for (bool destroy : {false, true}) {
-        SCOPED_TRACE(destroy ? "window destroyed" : "WM_DELETE_WINDOW");
+    enum Request { Close, Destroy, Escape };
+    for (Request request : {Close, Destroy, Escape}) {
+        bool destroy = request == Destroy;
+        SCOPED_TRACE(request == Close ? "WM_DELETE_WINDOW" : destroy ? "window destroyed" : "Esc");
         test::TempDir folder, captures;
         Process program({QUILLORY_BINARY, "--demo", "28", "--screen", "640x480", "--capture",
                          captures.path().string()},
                         folder.path());
         ASSERT_TRUE(WaitUntil([&] { return LastCapturedFrame(captures.path()) >= 5; }));
         int before = LastCapturedFrame(captures.path());
+        std::vector<std::string> xdotool = {"xdotool", "search", "--name", "^Quillory$"};
         if (destroy)
-            ASSERT_EQ(RunTool({"xdotool", "search", "--name", "^Quillory$", "windowclose"}).status,
-                      0);
+            xdotool.push_back("windowclose");
         else
+            xdotool.insert(xdotool.end(), {"key", "--window", "%1", "Escape"});
+        if (request == Close)
             ASSERT_TRUE(RequestClose(screen_->display(), "^Quillory$"));
+        else
+            ASSERT_EQ(RunTool(xdotool).status, 0);
         EXPECT_EQ(program.Wait(20), 0);
         EXPECT_EQ(program.err(), "");
         int last = LastCapturedFrame(captures.path());
