@@ -676,10 +676,11 @@ TEST_F(X11Test, LosingTheDisplayEndsTheProgramWithOneLine) {
         command.insert(command.end(), args.begin(), args.end());
         Process program(command, folder.path());
         if (args[0] == "--interactive") {
-            ASSERT_TRUE(WaitUntil([&] { return WindowGeometry("Quillory").has_value(); }));
+            ASSERT_TRUE(WaitUntil([&] { return WindowGeometry("Quillory").has_value(); }))
+                << program.err();
         } else {
             fs::path third = captures.path() / ("demo" + args[1] + "-0003.png");
-            ASSERT_TRUE(WaitUntil([&] { return fs::exists(third); }));
+            ASSERT_TRUE(WaitUntil([&] { return fs::exists(third); })) << program.err();
         }
         std::string display = screen_->display();
         screen_->Stop();

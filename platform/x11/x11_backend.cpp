@@ -134,6 +134,9 @@ bool Open(std::string& error) {
     // the same frames rendered off screen.
     setenv("allow_rgb10_configs", "false", 0);
     setenv("MESA_DEBUG", "silent", 0);
+    // Mesa writes its shader cache from a thread at the lowest priority; on a busy machine that
+    // thread alone held up the end of the program by seconds once the display had gone.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
 
     g_x11.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
     g_x11.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -337,8 +340,14 @@ bool TranslateEvent(HWND window, X11Window& native, XEvent& event, MSG& message,
     case MotionNotify: {
         if (event.xmotion.window != native.window)
             return false;
-        // Only where the pointer is now matters.
-        while (XCheckTypedWindowEvent(g_x11.display, native.window, MotionNotify, &event)) {
+        // Only where the pointer is now matters: moves queued right behind this one replace it,
+        // but none is taken from beyond a release or a press.
+        while (XPending(g_x11.display) > 0) {
+            XEvent next;
+            XPeekEvent(g_x11.display, &next);
+            if (next.type != MotionNotify || next.xmotion.window != native.window)
+                break;
+            XNextEvent(g_x11.display, &event);
         }
         int x = event.xmotion.x, y = event.xmotion.y;
         if (DragHeldButton(*window, native.held, x, y))
