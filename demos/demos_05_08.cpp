@@ -129,7 +129,7 @@ void OnDemo07(HWND window) {
     glClearDepthf(1);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    // A fixed 640 x 480 viewport, whatever the window's size.
+    // A fixed 640 x 480 viewport in the lower-left corner, whatever the screen's size.
     glViewport(0, 0, 640, 480);
     glOrthof(-1, 1, -1, 1, -1, 20);
     glMatrixMode(GL_MODELVIEW);

@@ -83,7 +83,7 @@ static const GLfloat kDemo12SpotExponent       = 20;
 void OnDemo09(HWND window) {
     if (!StartDemo(window))
         return;
-    // A fixed 640 x 480 viewport, whatever the window's size.
+    // A fixed 640 x 480 viewport in the lower-left corner, whatever the screen's size.
     glViewport(0, 0, 640, 480);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

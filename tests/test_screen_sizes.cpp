@@ -16,6 +16,7 @@ struct FixedViewportDemo {
 };
 
 const FixedViewportDemo kDemos[] = {
+    {9, 0, 640, 480},
     {28, 60, 640, 480},
     {29, 50, 640, 480},
     {30, 100, 640, 480},
