@@ -86,8 +86,7 @@ void OnDemo33(HWND window) {
     glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     // A picture that cannot be decoded leaves the buffer black, and the sparks dark.
     auto buffer = std::make_unique<unsigned char[]>(kSparkTextureBytes);
-    DecodeImageToRGB565(u"\\SD Card\\star.bmp", buffer.get(), kSparkTextureEdge,
-                        kSparkTextureEdge);
+    DecodeImageToRGB565(u"\\SD Card\\star.bmp", buffer.get(), kSparkTextureEdge, kSparkTextureEdge);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kSparkTextureEdge, kSparkTextureEdge, 0, GL_RGB,
                  GL_UNSIGNED_SHORT_5_6_5, buffer.get());
 

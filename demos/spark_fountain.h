@@ -5,9 +5,9 @@
 #include "platform/types.h"
 
 struct Spark {
-    int active;       // 1 once started
-    float life;       // 1.0 at the start; the alpha of its colour
-    float fade;       // taken from life every frame
+    int active; // 1 once started
+    float life; // 1.0 at the start; the alpha of its colour
+    float fade; // taken from life every frame
     float r, g, b;
     float x, y, z;
     float xi, yi, zi; // speed

@@ -78,8 +78,7 @@ HBITMAP CreateTextStarBitmap(void** bits) {
 
     WCHAR buffer[16];
     if (wsprintfW(buffer, u"%s", kTextStarWord) > 0)
-        ExtTextOutW(memory, 0, 0, 0, &rect, buffer, static_cast<UINT>(WideLength(buffer)),
-                    nullptr);
+        ExtTextOutW(memory, 0, 0, 0, &rect, buffer, static_cast<UINT>(WideLength(buffer)), nullptr);
 
     DeleteDC(memory);
     font.DeleteObject();

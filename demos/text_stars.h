@@ -7,9 +7,9 @@
 #include <GLES/gl.h>
 
 struct TextStar {
-    int r, g, b;  // 0 to 255
-    float dist;   // from the centre of the screen
-    float angle;  // degrees about the centre
+    int r, g, b; // 0 to 255
+    float dist;  // from the centre of the screen
+    float angle; // degrees about the centre
 };
 
 inline constexpr int kTextStarCount = 20;

@@ -29,6 +29,7 @@ inline constexpr UINT ETO_CLIPPED = 0x0004;
 inline constexpr int LOGPIXELSX = 88;
 inline constexpr int LOGPIXELSY = 90;
 inline constexpr int DEFAULT_CHARSET = 1;
+inline constexpr DWORD GGI_MARK_NONEXISTING_GLYPHS = 0x0001;
 
 struct BITMAPINFOHEADER {
     DWORD biSize;
@@ -81,6 +82,11 @@ COLORREF SetTextColor(HDC dc, COLORREF colour);
 // given, holds the advance of each unit in pixels.
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const WCHAR* text,
                  UINT count, const int* spacing);
+
+// The glyph index of each of count UTF-16 units in the face that draws it; a character no face
+// has gives 0, or 0xFFFF with GGI_MARK_NONEXISTING_GLYPHS. Returns count, or 0xFFFFFFFF
+// (GDI_ERROR).
+DWORD GetGlyphIndicesW(HDC dc, const WCHAR* text, int count, WORD* indices, DWORD flags);
 
 // Forgets the font configuration and the opened faces; the next font made looks them up afresh,
 // as the first after start-up does. Fonts made before keep what they hold.

@@ -96,10 +96,9 @@ void DrawGlyph(Bitmap& target, const FT_Bitmap& glyph, int left, int top, Box cl
         std::uint16_t* row = target.Row(y);
         for (int x = box.left; x < box.right; ++x) {
             int column = x - left;
-            unsigned coverage =
-                glyph.pixel_mode == FT_PIXEL_MODE_GRAY
-                    ? source[column] * 255u / std::max(1u, glyph.num_grays - 1u)
-                    : ((source[column >> 3] >> (7 - (column & 7))) & 1) * 255u;
+            unsigned coverage = glyph.pixel_mode == FT_PIXEL_MODE_GRAY
+                                    ? source[column] * 255u / std::max(1u, glyph.num_grays - 1u)
+                                    : ((source[column >> 3] >> (7 - (column & 7))) & 1) * 255u;
             if (coverage)
                 Blend(row[x], colour, coverage);
         }
@@ -108,7 +107,8 @@ void DrawGlyph(Bitmap& target, const FT_Bitmap& glyph, int left, int top, Box cl
 
 // The em size of the font on the face, which other fonts may have set differently.
 bool SizeFace(FT_Face face, int emPixels) {
-    if (face->size && face->size->metrics.y_ppem == emPixels && face->size->metrics.x_ppem == emPixels)
+    if (face->size && face->size->metrics.y_ppem == emPixels &&
+        face->size->metrics.x_ppem == emPixels)
         return true;
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(emPixels)) == 0)
         return true;
@@ -219,8 +219,8 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
                 sizeof masks);
     if (masks[0] != 0xF800 || masks[1] != 0x07E0 || masks[2] != 0x001F)
         return refuse("only the 5-6-5 masks 0xF800, 0x07E0, 0x001F are offered");
-    long long height = header.biHeight < 0 ? -static_cast<long long>(header.biHeight)
-                                           : header.biHeight;
+    long long height =
+        header.biHeight < 0 ? -static_cast<long long>(header.biHeight) : header.biHeight;
     if (header.biWidth < 1 || header.biWidth > gdi::kMaxBitmapEdge || height < 1 ||
         height > gdi::kMaxBitmapEdge)
         return refuse("the size is out of range");
@@ -373,4 +373,17 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const WCH
         pen += advanceOf(p, slot);
     }
     return TRUE;
+}
+
+DWORD GetGlyphIndicesW(HDC dc, const WCHAR* text, int count, WORD* indices, DWORD flags) {
+    std::lock_guard<std::mutex> lock(gdi::Lock());
+    constexpr DWORD kGdiError = 0xFFFFFFFF;
+    if (!gdi::IsLiveDc(dc) || count < 0 || (count > 0 && (!text || !indices)))
+        return kGdiError;
+    for (int i = 0; i < count; ++i) {
+        gdi::GlyphSource source = dc->font->Find(text[i]);
+        WORD glyph = static_cast<WORD>(source.glyph);
+        indices[i] = glyph == 0 && (flags & GGI_MARK_NONEXISTING_GLYPHS) ? 0xFFFF : glyph;
+    }
+    return static_cast<DWORD>(count);
 }

@@ -3,8 +3,8 @@
 // loading them.
 #include "platform/codepage.h"
 #include "platform/gdi/gdi_internal.h"
-#include "platform/window.h"
 #include "platform/wide.h"
+#include "platform/window.h"
 
 #include <cstdio>
 #include <cstdlib>
