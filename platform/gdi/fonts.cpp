@@ -1,6 +1,6 @@
-// Fonts: fontconfig chooses the faces for a request, FreeType opens them. The configuration and
-// the opened faces are kept for the next font, so only the first font after start-up pays for
-// loading them.
+// Fonts: fontconfig chooses the faces for a request, FreeType opens them. The configuration, the
+// faces sorted for each request and the opened faces are kept for the next font, so only the
+// first font after start-up pays for loading them.
 #include "platform/codepage.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/wide.h"
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace gdi {
@@ -35,9 +36,12 @@ namespace {
 // The largest em the fonts are made for; beyond it a request is surely a mistake.
 constexpr int kMaxEmPixels = 4096;
 
+// Sorting the faces for a request costs far more than drawing a word, so a request is sorted
+// once: by face name, em and language.
 struct FontCache {
     std::shared_ptr<FontLibrary> library;
     std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>> faces;
+    std::map<std::tuple<std::string, int, std::string>, std::shared_ptr<FaceList>> requests;
 };
 
 FontCache& Cache() {
@@ -103,29 +107,30 @@ std::shared_ptr<FontFace> OpenFace(const std::shared_ptr<FontLibrary>& library,
 
 } // namespace
 
-Font::~Font() {
-    if (faces)
-        FcFontSetDestroy(faces);
+FaceList::~FaceList() {
+    if (set)
+        FcFontSetDestroy(set);
 }
 
 GlyphSource Font::Find(char32_t c) {
-    if (!faces || faces->nfont == 0)
+    if (!faces || faces->set->nfont == 0)
         return {};
-    opened.resize(static_cast<std::size_t>(faces->nfont));
-    auto open = [this](int k) -> std::shared_ptr<FontFace> {
-        if (!opened[k]) {
+    FaceList& list = *faces;
+    list.opened.resize(static_cast<std::size_t>(list.set->nfont));
+    auto open = [&list](int k) -> std::shared_ptr<FontFace> {
+        if (!list.opened[k]) {
             FcChar8* file = nullptr;
             int index = 0;
-            if (FcPatternGetString(faces->fonts[k], FC_FILE, 0, &file) != FcResultMatch)
+            if (FcPatternGetString(list.set->fonts[k], FC_FILE, 0, &file) != FcResultMatch)
                 return nullptr;
-            FcPatternGetInteger(faces->fonts[k], FC_INDEX, 0, &index);
-            opened[k] = OpenFace(library, reinterpret_cast<const char*>(file), index);
+            FcPatternGetInteger(list.set->fonts[k], FC_INDEX, 0, &index);
+            list.opened[k] = OpenFace(list.library, reinterpret_cast<const char*>(file), index);
         }
-        return opened[k];
+        return list.opened[k];
     };
-    for (int k = 0; k < faces->nfont; ++k) {
+    for (int k = 0; k < list.set->nfont; ++k) {
         FcCharSet* coverage = nullptr;
-        if (FcPatternGetCharSet(faces->fonts[k], FC_CHARSET, 0, &coverage) != FcResultMatch ||
+        if (FcPatternGetCharSet(list.set->fonts[k], FC_CHARSET, 0, &coverage) != FcResultMatch ||
             !FcCharSetHasChar(coverage, c))
             continue;
         if (auto face = open(k)) {
@@ -154,25 +159,33 @@ static HGDIOBJ CreateFontForPixels(int emPixels, const WCHAR* faceName) {
     if (!library)
         return nullptr;
     std::string family = WideToUtf8(faceName);
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, emPixels);
-    if (const char* language = DefaultCharsetLanguage())
-        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
-    FcConfigSubstitute(library->config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcFontSet* faces = FcFontSort(library->config, pattern, FcTrue, nullptr, &result);
-    FcPatternDestroy(pattern);
-    if (!faces || faces->nfont == 0) {
-        if (faces)
-            FcFontSetDestroy(faces);
-        std::fprintf(stderr, "GDI: no font face for \"%s\"\n", family.c_str());
-        return nullptr;
+    const char* language = DefaultCharsetLanguage();
+    auto key = std::make_tuple(family, emPixels, std::string(language ? language : ""));
+    std::shared_ptr<FaceList>& faces = Cache().requests[key];
+    if (!faces) {
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddDouble(pattern, FC_PIXEL_SIZE, emPixels);
+        if (language)
+            FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
+        FcConfigSubstitute(library->config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcFontSet* set = FcFontSort(library->config, pattern, FcTrue, nullptr, &result);
+        FcPatternDestroy(pattern);
+        if (!set || set->nfont == 0) {
+            if (set)
+                FcFontSetDestroy(set);
+            Cache().requests.erase(key);
+            std::fprintf(stderr, "GDI: no font face for \"%s\"\n", family.c_str());
+            return nullptr;
+        }
+        faces = std::make_shared<FaceList>();
+        faces->library = library;
+        faces->set = set;
     }
     auto* font = new Font;
     font->emPixels = emPixels;
-    font->library = library;
     font->faces = faces;
     Register(font);
     return font;

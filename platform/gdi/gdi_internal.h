@@ -70,14 +70,18 @@ struct GlyphSource {
     FT_UInt glyph = 0;
 };
 
+// fontconfig's faces for one request, best first, shared by every font made for it.
+struct FaceList {
+    std::shared_ptr<FontLibrary> library; // outlives the set
+    FcFontSet* set = nullptr;
+    std::vector<std::shared_ptr<FontFace>> opened; // by position in `set`, opened when needed
+    ~FaceList();
+};
+
 struct Font final : HGDIOBJ__ {
     Font() : HGDIOBJ__(Kind::Font) {}
-    ~Font() override;
     int emPixels = 0;
-    std::shared_ptr<FontLibrary> library;
-    // fontconfig's faces for the request, best first; null for the stock font, which draws nothing.
-    FcFontSet* faces = nullptr;
-    std::vector<std::shared_ptr<FontFace>> opened; // by position in `faces`, opened when needed
+    std::shared_ptr<FaceList> faces; // none for the stock font, which draws nothing
 
     // The first face, in fontconfig's order, that has a glyph for c; else the first face's missing
     // glyph. No face when none can be opened.
