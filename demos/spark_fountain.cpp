@@ -90,7 +90,7 @@ void OnDemo33(HWND window) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kSparkTextureEdge, kSparkTextureEdge, 0, GL_RGB,
                  GL_UNSIGNED_SHORT_5_6_5, buffer.get());
 
-    // A fixed 640 x 480 viewport, whatever the window's size.
+    // A fixed 640 x 480 viewport in the lower-left corner, whatever the screen's size.
     glViewport(0, 0, 640, 480);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -103,7 +103,7 @@ void OnDemo31(HWND window) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glClearDepthx(65536);
-    // A fixed 640 x 480 viewport, whatever the window's size.
+    // A fixed 640 x 480 viewport in the lower-left corner, whatever the screen's size.
     glViewport(0, 0, 640, 480);
     glMatrixMode(GL_PROJECTION);
     SetPerspective(45.0f, 1.3333334f, 1.0f, 300.0f);
