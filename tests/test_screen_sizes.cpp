@@ -15,6 +15,7 @@ struct FixedViewportDemo {
     int width, height;
 };
 
+// clang-format off
 const FixedViewportDemo kDemos[] = {
     {28, 60, 640, 480},
     {29, 50, 640, 480},
@@ -23,6 +24,7 @@ const FixedViewportDemo kDemos[] = {
     {32, 300, 800, 480},
     {33, 20, 640, 480},
 };
+// clang-format on
 
 struct Screen {
     int width, height;
