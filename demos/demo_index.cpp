@@ -6,6 +6,8 @@
 #include "demos/demos_05_08.h"
 #include "demos/demos_09_12.h"
 #include "demos/particle_fountain.h"
+#include "demos/spark_fountain.h"
+#include "demos/text_stars.h"
 
 #include <cstdio>
 
@@ -40,9 +42,9 @@ const DemoEntry g_demoIndex[kDemoCount] = {
     {28, OnDemo28, "carousel of the ten built-in covers"},
     {29, OnDemo29, "carousel of the music folder's covers"},
     {30, OnDemo30, "cover flow of the music folder's covers"},
-    {31, nullptr, "text stars"},
+    {31, OnDemo31, "twenty coloured copies of a Hangul word spiralling into the centre"},
     {32, OnDemo32, "particle fountain over a turning floor"},
-    {33, nullptr, "spark fountain"},
+    {33, OnDemo33, "textured sparks bursting from one point, falling, fading and restarting"},
 };
 
 const DemoEntry* FindDemo(int number) {
