@@ -3,6 +3,9 @@
 #include "demos/cover_carousel.h"
 #include "demos/cover_flow.h"
 #include "demos/demos_01_04.h"
+#include "demos/demos_13_15.h"
+#include "demos/demos_16_18.h"
+#include "demos/demos_19_20.h"
 #include "demos/particle_fountain.h"
 
 #include <cstdio>
@@ -20,14 +23,14 @@ const DemoEntry g_demoIndex[kDemoCount] = {
     {10, nullptr, "materials"},
     {11, nullptr, "lit sphere"},
     {12, nullptr, "lit sphere and cube"},
-    {13, nullptr, "textured cube"},
-    {14, nullptr, "blended cube"},
-    {15, nullptr, "textured and blended cube"},
-    {16, nullptr, "translucent lit cube"},
-    {17, nullptr, "waving flag"},
-    {18, nullptr, "cube in fog"},
-    {19, nullptr, "multi-pass layered texturing"},
-    {20, nullptr, "stencil reflection"},
+    {13, OnDemo13, "the flag-textured cube under an ambient light"},
+    {14, OnDemo14, "the textured cube with the flag repeated twice on two faces"},
+    {15, OnDemo15, "four translucent bars blended over a grey background"},
+    {16, OnDemo16, "the lit, textured cube blended additively with depth testing off"},
+    {17, OnDemo17, "a waving flag: a textured grid whose sine profile travels along it"},
+    {18, OnDemo18, "the lit, textured cube turning in exponential fog"},
+    {19, OnDemo19, "one quad in three textured layers: a picture, a scrolling multiply and add"},
+    {20, OnDemo20, "a spinning, bobbing cube reflected in a translucent floor through the stencil"},
     {21, nullptr, "cube textured through a drawing canvas"},
     {22, nullptr, "cube textured from a decoded picture"},
     {23, nullptr, "fixed-point triangle"},
