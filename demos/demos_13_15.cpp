@@ -106,7 +106,7 @@ void OnDemo15(HWND window) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    // A fixed 640 x 480 viewport, whatever the window's size.
+    // A fixed 640 x 480 viewport in the lower-left corner, whatever the screen's size.
     glViewport(0, 0, 640, 480);
     glOrthof(0, 3, 0, 3, -1, 1);
     glMatrixMode(GL_MODELVIEW);

@@ -132,7 +132,7 @@ void OnDemo17(HWND window) {
     glShadeModel(GL_SMOOTH);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    // A fixed 640 x 480 viewport, whatever the window's size.
+    // A fixed 640 x 480 viewport in the lower-left corner, whatever the screen's size.
     glViewport(0, 0, 640, 480);
     SetPerspective(45, 1.3333334f, 1.0f, 100.0f);
     glMatrixMode(GL_MODELVIEW);
@@ -190,7 +190,7 @@ void OnDemo18(HWND window) {
     glShadeModel(GL_SMOOTH);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    // A fixed 640 x 480 viewport, whatever the window's size.
+    // A fixed 640 x 480 viewport in the lower-left corner, whatever the screen's size.
     glViewport(0, 0, 640, 480);
     SetPerspective(45, 1.3333334f, 1.0f, 100.0f);
     glMatrixMode(GL_MODELVIEW);

@@ -74,7 +74,7 @@ void OnDemo19(HWND window) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    // A fixed 640 x 480 viewport, whatever the window's size.
+    // A fixed 640 x 480 viewport in the lower-left corner, whatever the screen's size.
     glViewport(0, 0, 640, 480);
     MultPerspective(45, 1.3333334f, 1.0f, 100.0f);
     glMatrixMode(GL_MODELVIEW);
@@ -152,7 +152,7 @@ void OnDemo20(HWND window) {
     glShadeModel(GL_SMOOTH);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    // A fixed 640 x 480 viewport, whatever the window's size.
+    // A fixed 640 x 480 viewport in the lower-left corner, whatever the screen's size.
     glViewport(0, 0, 640, 480);
     SetPerspective(45, 1.3333334f, 1.0f, 100.0f);
     glMatrixMode(GL_MODELVIEW);
