@@ -5,6 +5,9 @@
 #include "demos/demos_01_04.h"
 #include "demos/demos_05_08.h"
 #include "demos/demos_09_12.h"
+#include "demos/demos_13_15.h"
+#include "demos/demos_16_18.h"
+#include "demos/demos_19_20.h"
 #include "demos/particle_fountain.h"
 #include "demos/spark_fountain.h"
 #include "demos/text_stars.h"
@@ -24,14 +27,14 @@ const DemoEntry g_demoIndex[kDemoCount] = {
     {10, OnDemo10, "an open box that shows back-face culling"},
     {11, OnDemo11, "a lit cube whose material follows the face colours"},
     {12, OnDemo12, "a sphere lit by a red light with a white specular highlight"},
-    {13, nullptr, "textured cube"},
-    {14, nullptr, "blended cube"},
-    {15, nullptr, "textured and blended cube"},
-    {16, nullptr, "translucent lit cube"},
-    {17, nullptr, "waving flag"},
-    {18, nullptr, "cube in fog"},
-    {19, nullptr, "multi-pass layered texturing"},
-    {20, nullptr, "stencil reflection"},
+    {13, OnDemo13, "the flag-textured cube under an ambient light"},
+    {14, OnDemo14, "the textured cube with the flag repeated twice on two faces"},
+    {15, OnDemo15, "four translucent bars blended over a grey background"},
+    {16, OnDemo16, "the lit, textured cube blended additively with depth testing off"},
+    {17, OnDemo17, "a waving flag: a textured grid whose sine profile travels along it"},
+    {18, OnDemo18, "the lit, textured cube turning in exponential fog"},
+    {19, OnDemo19, "one quad in three textured layers: a picture, a scrolling multiply and add"},
+    {20, OnDemo20, "a spinning, bobbing cube reflected in a translucent floor through the stencil"},
     {21, nullptr, "cube textured through a drawing canvas"},
     {22, nullptr, "cube textured from a decoded picture"},
     {23, nullptr, "fixed-point triangle"},

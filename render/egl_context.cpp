@@ -52,7 +52,7 @@ BOOL InitEGL(HWND window) {
         EGL_BLUE_SIZE,    5,
         EGL_ALPHA_SIZE,   EGL_DONT_CARE,
         EGL_DEPTH_SIZE,   16,
-        EGL_STENCIL_SIZE, EGL_DONT_CARE,
+        EGL_STENCIL_SIZE, 1, // the reflection is masked by the stencil: a first match may have none
         EGL_SURFACE_TYPE, EglSurfaceType(),
         EGL_NONE,
     };
