@@ -3,6 +3,9 @@
 #include "demos/cover_carousel.h"
 #include "demos/cover_flow.h"
 #include "demos/demos_01_04.h"
+#include "demos/demos_21_22.h"
+#include "demos/demos_23_25.h"
+#include "demos/demos_26_27.h"
 #include "demos/particle_fountain.h"
 
 #include <cstdio>
@@ -28,13 +31,13 @@ const DemoEntry g_demoIndex[kDemoCount] = {
     {18, nullptr, "cube in fog"},
     {19, nullptr, "multi-pass layered texturing"},
     {20, nullptr, "stencil reflection"},
-    {21, nullptr, "cube textured through a drawing canvas"},
-    {22, nullptr, "cube textured from a decoded picture"},
-    {23, nullptr, "fixed-point triangle"},
-    {24, nullptr, "fixed-point indexed cube"},
-    {25, nullptr, "fixed-point cube"},
-    {26, nullptr, "fixed-point textured cube"},
-    {27, nullptr, "fixed-point multitextured cube"},
+    {21, OnDemo21, "lit cube textured with 001.jpg drawn into a DirectDraw canvas"},
+    {22, OnDemo22, "lit cube textured with 001.jpg decoded into an imaging bitmap"},
+    {23, OnDemo23, "fixed-point spinning triangle with byte colours"},
+    {24, OnDemo24, "fixed-point flat-coloured cube in an orthographic box"},
+    {25, OnDemo25, "fixed-point flat-coloured cube in perspective"},
+    {26, OnDemo26, "fixed-point cube textured with 001.jpg"},
+    {27, OnDemo27, "fixed-point cube with 001.jpg and 002.jpg added on two texture units"},
     {28, OnDemo28, "carousel of the ten built-in covers"},
     {29, OnDemo29, "carousel of the music folder's covers"},
     {30, OnDemo30, "cover flow of the music folder's covers"},
