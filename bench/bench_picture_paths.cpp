@@ -135,7 +135,7 @@ BENCHMARK(BM_CanvasPath)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMi
 BENCHMARK(BM_BitmapPath)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floor)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's fastest time (its "_min" row, or its only row) for the ratios.
+// Keeps each benchmark's fastest processor time (its "_min" row, or its only row) for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -144,7 +144,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
             bool isMin = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
             if (run.run_type == Run::RT_Iteration || isMin) {
                 const std::string& base = run.run_name.function_name;
-                double time = run.GetAdjustedRealTime();
+                // Processor time: on a machine shared with other work the wall clock mostly
+                // measures the others.
+                double time = run.GetAdjustedCPUTime();
                 if (isMin || !best.count(base))
                     best[base] = time;
             }
