@@ -257,6 +257,7 @@ void OnDemo32(HWND window) {
     // ---- the frames ---------------------------------------------------------------------------
 
     for (int framesLeft = kFrames; framesLeft > 0; --framesLeft) {
+        // A fixed 800 x 480 viewport in the lower-left corner, whatever the screen's size.
         glViewport(0, 0, 800, 480);
         glClearColorx(0, 0, 0, 65536);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
