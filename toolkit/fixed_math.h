@@ -52,15 +52,6 @@ inline GLfixed FloatToFixed(float value) {
     return static_cast<GLfixed>(scaled);
 }
 
-// Sum and difference of any two 32-bit values that wrap as the hardware's do, where signed
-// overflow would be undefined.
-inline GLfixed FixedAdd(GLfixed a, GLfixed b) {
-    return static_cast<GLfixed>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-inline GLfixed FixedSub(GLfixed a, GLfixed b) {
-    return static_cast<GLfixed>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
 // Whole units as 16.16: shifted left by 16 in 32-bit arithmetic, the bits pushed past the top
 // dropped (exact while |whole| < 32768).
 inline GLfixed IntToFixed(std::int32_t whole) {
