@@ -8,6 +8,9 @@
 #include "demos/demos_13_15.h"
 #include "demos/demos_16_18.h"
 #include "demos/demos_19_20.h"
+#include "demos/demos_21_22.h"
+#include "demos/demos_23_25.h"
+#include "demos/demos_26_27.h"
 #include "demos/particle_fountain.h"
 #include "demos/spark_fountain.h"
 #include "demos/text_stars.h"
@@ -35,13 +38,13 @@ const DemoEntry g_demoIndex[kDemoCount] = {
     {18, OnDemo18, "the lit, textured cube turning in exponential fog"},
     {19, OnDemo19, "one quad in three textured layers: a picture, a scrolling multiply and add"},
     {20, OnDemo20, "a spinning, bobbing cube reflected in a translucent floor through the stencil"},
-    {21, nullptr, "cube textured through a drawing canvas"},
-    {22, nullptr, "cube textured from a decoded picture"},
-    {23, nullptr, "fixed-point triangle"},
-    {24, nullptr, "fixed-point indexed cube"},
-    {25, nullptr, "fixed-point cube"},
-    {26, nullptr, "fixed-point textured cube"},
-    {27, nullptr, "fixed-point multitextured cube"},
+    {21, OnDemo21, "lit cube textured with 001.jpg drawn into a DirectDraw canvas"},
+    {22, OnDemo22, "lit cube textured with 001.jpg decoded into an imaging bitmap"},
+    {23, OnDemo23, "fixed-point spinning triangle with byte colours"},
+    {24, OnDemo24, "fixed-point flat-coloured cube in an orthographic box"},
+    {25, OnDemo25, "fixed-point flat-coloured cube in perspective"},
+    {26, OnDemo26, "fixed-point cube textured with 001.jpg"},
+    {27, OnDemo27, "fixed-point cube with 001.jpg and 002.jpg added on two texture units"},
     {28, OnDemo28, "carousel of the ten built-in covers"},
     {29, OnDemo29, "carousel of the music folder's covers"},
     {30, OnDemo30, "cover flow of the music folder's covers"},

@@ -1,7 +1,10 @@
 #include "platform/files.h"
 
+#include "platform/find_files.h"
+#include "platform/system.h"
 #include "platform/wide.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 #include <unistd.h>
@@ -77,11 +80,43 @@ std::u16string DevicePathFromHost(const fs::path& hostPath) {
     return device;
 }
 
+// The handset's last error for a file that would not open, as its file system gives it.
+static DWORD LastErrorForOpen(const fs::path& host, int error) {
+    switch (error) {
+    case ENOENT: {
+        std::error_code ignored;
+        return fs::is_directory(host.parent_path(), ignored) ? ERROR_FILE_NOT_FOUND
+                                                             : ERROR_PATH_NOT_FOUND;
+    }
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return ERROR_ACCESS_DENIED;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
 std::FILE* OpenDeviceFile(const WCHAR* devicePath, const char* mode) {
     fs::path host = HostPathFromDevice(devicePath);
-    if (host.empty())
+    if (host.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        errno = ENOENT;
         return nullptr;
-    return std::fopen(host.c_str(), mode);
+    }
+    errno = 0;
+    std::FILE* file = std::fopen(host.c_str(), mode);
+    if (file == nullptr) {
+        int error = errno;
+        SetLastError(LastErrorForOpen(host, error));
+        // Callers may still ask errno why.
+        errno = error;
+    }
+    return file;
 }
 
 DWORD GetModuleFileNameW(HINSTANCE, WCHAR* out, DWORD capacity) {
