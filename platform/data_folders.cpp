@@ -62,12 +62,16 @@ const std::vector<fs::path>& DataFolders() {
     return folders;
 }
 
-fs::path FindDataFile(const fs::path& relative) {
-    for (const fs::path& folder : DataFolders()) {
+fs::path FindDataFileIn(const std::vector<fs::path>& folders, const fs::path& relative) {
+    for (const fs::path& folder : folders) {
         std::error_code error;
         fs::path candidate = folder / relative;
         if (fs::exists(candidate, error))
             return candidate;
     }
     return {};
+}
+
+fs::path FindDataFile(const fs::path& relative) {
+    return FindDataFileIn(DataFolders(), relative);
 }

@@ -25,5 +25,8 @@ std::vector<std::filesystem::path> DataFoldersFor(const DataSearchEnvironment& e
 // The folders for this process, taken from its executable and environment at first use.
 const std::vector<std::filesystem::path>& DataFolders();
 
-// The first data folder's `relative` that exists; empty when none does.
+// The first of `folders`' `relative` that exists; empty when none does.
+std::filesystem::path FindDataFileIn(const std::vector<std::filesystem::path>& folders,
+                                     const std::filesystem::path& relative);
+// The same in this process's DataFolders().
 std::filesystem::path FindDataFile(const std::filesystem::path& relative);
