@@ -435,7 +435,7 @@ TEST_F(X11Test, LauncherWindowFillsTheScreenAndTakesInput) {
     RequireTools({"xwininfo", "xprop", "xdotool"});
     test::TempDir folder, captures;
     Process program({QUILLORY_BINARY, "--interactive", "--screen", "640x480", "--no-sleep",
-                     "--capture", captures.path().string(), "--capture-frames", "0"},
+                     "--capture", captures.path().string(), "--capture-frames", "last"},
                     folder.path());
     ASSERT_TRUE(program.started());
     // Made at the template's size, then given the screen's.
@@ -453,11 +453,9 @@ TEST_F(X11Test, LauncherWindowFillsTheScreenAndTakesInput) {
                  "mousemove", "--window", "%1", std::to_string(kDemo01X), std::to_string(kDemo01Y),
                  "click", "1", "key", "Left"});
     ASSERT_EQ(input.status, 0);
-    // Demo30 either runs or is reported as not there yet, depending on the build.
-    ASSERT_TRUE(WaitUntil([&] {
-        return program.err().find("Demo 30 is not available yet") != std::string::npos ||
-               fs::exists(captures.path() / "demo30-0000.png");
-    }));
+    // The last frame is saved when the demo has ended; a click made before that would be
+    // dropped, as input during a demo is.
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(captures.path() / "demo30-0189.png"); }, 120));
     ASSERT_EQ(RunTool({"xdotool", "search", "--name", "^Quillory$", "mousemove", "--window", "%1",
                        std::to_string(kEmptyX), std::to_string(kEmptyY), "click", "1"})
                   .status,
@@ -571,8 +569,8 @@ int ChildWindows(const std::string& name) {
     return at == std::string::npos ? -1 : std::atoi(info.out.c_str() + line + 1);
 }
 
-// Every InitEGL on the dialog gets a surface, each in a window of its own; once DestroyEGL has
-// released them, the next InitEGL clears the old windows away.
+// Every InitEGL on the dialog gets a surface in a window of its own, and lets the earlier one go
+// with its window, so a run of demos keeps one; after DestroyEGL the next InitEGL starts afresh.
 TEST_F(X11Test, EachSurfaceGetsAWindowOfItsOwn) {
     RequireTools({"xwininfo"});
     std::string error;
@@ -584,7 +582,7 @@ TEST_F(X11Test, EachSurfaceGetsAWindowOfItsOwn) {
     EXPECT_FALSE(InitEGL(nullptr));
     EXPECT_TRUE(InitEGL(&window));
     EXPECT_TRUE(InitEGL(&window));
-    EXPECT_EQ(ChildWindows("Quillory"), 2);
+    EXPECT_EQ(ChildWindows("Quillory"), 1);
     EGLint width = 0, height = 0;
     eglQuerySurface(g_eglDisplay, g_eglSurface, EGL_WIDTH, &width);
     eglQuerySurface(g_eglDisplay, g_eglSurface, EGL_HEIGHT, &height);

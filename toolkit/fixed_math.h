@@ -30,6 +30,15 @@ extern const FixedTable g_fixedCosTable;
 extern const FixedTable g_fixedSinTable;
 extern const FixedTable g_fixedTanTable;
 
+// Sums and differences wrap, as the handset's 32-bit registers do; a plain int sum that
+// overflows would be undefined.
+inline GLfixed FixedAdd(GLfixed a, GLfixed b) {
+    return static_cast<GLfixed>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+inline GLfixed FixedSub(GLfixed a, GLfixed b) {
+    return static_cast<GLfixed>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
 // A float as 16.16: times 65536 in single precision, truncated toward zero. Values beyond the
 // 32-bit range saturate and NaN gives 0, where a bare cast would be undefined.
 inline GLfixed FloatToFixed(float value) {
