@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -265,6 +266,54 @@ TEST_F(Package, UnpackedRunsFromElsewhere) {
     fs::path program = unpacked.path() / "usr" / "bin" / "quillory";
     ExpectTexturedFountain(program);
     ExpectSampleCovers(program);
+}
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(Manual, DocumentsEveryOptionOfHelpAndTheProgramsVersion) {
+    test::RunResult help = test::RunQuillory({"--help"});
+    ASSERT_EQ(help.status, 0);
+    // The options are the words that open --help's indented lines, "--help, --version" both.
+    std::set<std::string> options;
+    std::regex line(R"(^  (--[a-z-]+)(, (--[a-z-]+))?)");
+    for (const std::string& text : Lines(help.out)) {
+        std::smatch m;
+        if (std::regex_search(text, m, line)) {
+            options.insert(m[1]);
+            if (m[3].matched)
+                options.insert(m[3]);
+        }
+    }
+    ASSERT_GT(options.size(), 10u);
+    std::string page = ReadText(fs::path(QUILLORY_SOURCE_DIR) / "doc" / "quillory.1.in");
+    std::string readme = ReadText(fs::path(QUILLORY_SOURCE_DIR) / "README.md");
+    // The page writes each hyphen of an option as \- and opens its entry with .B or .BI.
+    std::set<std::string> entries;
+    for (const std::string& text : Lines(page)) {
+        for (std::string macro : {".B ", ".BI "}) {
+            if (text.starts_with(macro)) {
+                std::string rest = text.substr(macro.size());
+                std::string word = rest.substr(0, rest.find(' '));
+                entries.insert(std::regex_replace(word, std::regex(R"(\\-)"), "-"));
+            }
+        }
+    }
+    for (const std::string& option : options) {
+        EXPECT_TRUE(entries.count(option)) << option << " has no entry in the manual page";
+        EXPECT_NE(readme.find("`" + option), std::string::npos)
+            << option << " is not in the README";
+    }
+
+    test::RunResult version = test::RunQuillory({"--version"});
+    ASSERT_EQ(version.status, 0);
+    ASSERT_TRUE(version.out.starts_with("quillory "));
+    std::string number = version.out.substr(9, version.out.find('\n') - 9);
+    std::string built = ReadText(fs::path(QUILLORY_BUILD_DIR) / "packaging" / "quillory.1");
+    EXPECT_NE(built.find("\"Quillory " + number + "\""), std::string::npos)
+        << "the manual page is not of version " << number;
 }
 
 } // namespace
