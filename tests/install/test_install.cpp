@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
@@ -40,6 +39,21 @@ int Shell(const std::string& command, std::string* out = nullptr) {
             out->append(buffer, n);
     int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Splits at any of `separators`, dropping empty pieces.
+std::vector<std::string> Split(const std::string& text, const char* separators) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of(separators, start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -223,9 +237,10 @@ TEST_F(Package, DependsOnTheRuntimeLibrariesAndAHangulFont) {
     std::string depends;
     ASSERT_EQ(Shell("dpkg-deb -f " + Quoted(deb_) + " Depends", &depends), 0);
     std::set<std::string> names;
-    std::regex item(R"(([a-z0-9][a-z0-9.+-]+)(\s*\([^)]*\))?)");
-    for (std::sregex_iterator m(depends.begin(), depends.end(), item), end; m != end; ++m)
-        names.insert((*m)[1]);
+    // "name (>= version)" items, alternatives split at "|".
+    for (const std::string& item : Split(depends, ",|\n"))
+        if (auto words = Split(item, " "); !words.empty())
+            names.insert(words[0]);
     for (const char* needed :
          {"libegl1", "libegl-mesa0", "libgles1", "libgl1-mesa-dri", "libjpeg62-turbo",
           "libpng16-16", "libfreetype6", "libfontconfig1", "libx11-6", "fonts-nanum"})
@@ -236,13 +251,15 @@ TEST_F(Package, HoldsTheProgramItsDataAndManualPage) {
     std::string listing;
     ASSERT_EQ(Shell("dpkg-deb -c " + Quoted(deb_), &listing), 0);
     std::set<std::string> files;
-    std::regex entry(R"(^(\S)\S*\s+\S+\s+\d+\s+\S+\s+\S+\s(.*)$)");
+    // "mode owner size date time path", the path possibly holding spaces.
     for (const std::string& line : Lines(listing)) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, entry)) << line;
-        if (m[1] == "d")
+        std::size_t at = 0;
+        for (int field = 0; field < 5 && at != std::string::npos; ++field)
+            at = line.find_first_not_of(' ', line.find(' ', at));
+        ASSERT_NE(at, std::string::npos) << line;
+        if (line[0] == 'd')
             continue;
-        std::string path = m[2];
+        std::string path = line.substr(at);
         files.insert(path);
         EXPECT_TRUE(path == "./usr/bin/quillory" || path.starts_with("./usr/share/quillory/") ||
                     path == "./usr/share/man/man1/quillory.1.gz")
@@ -278,14 +295,13 @@ TEST(Manual, DocumentsEveryOptionOfHelpAndTheProgramsVersion) {
     ASSERT_EQ(help.status, 0);
     // The options are the words that open --help's indented lines, "--help, --version" both.
     std::set<std::string> options;
-    std::regex line(R"(^  (--[a-z-]+)(, (--[a-z-]+))?)");
     for (const std::string& text : Lines(help.out)) {
-        std::smatch m;
-        if (std::regex_search(text, m, line)) {
-            options.insert(m[1]);
-            if (m[3].matched)
-                options.insert(m[3]);
-        }
+        if (!text.starts_with("  --"))
+            continue;
+        auto words = Split(text, " ");
+        options.insert(Split(words[0], ",")[0]);
+        if (words[0].ends_with(",") && words.size() > 1)
+            options.insert(words[1]);
     }
     ASSERT_GT(options.size(), 10u);
     std::string page = ReadText(fs::path(QUILLORY_SOURCE_DIR) / "doc" / "quillory.1.in");
@@ -297,7 +313,11 @@ TEST(Manual, DocumentsEveryOptionOfHelpAndTheProgramsVersion) {
             if (text.starts_with(macro)) {
                 std::string rest = text.substr(macro.size());
                 std::string word = rest.substr(0, rest.find(' '));
-                entries.insert(std::regex_replace(word, std::regex(R"(\\-)"), "-"));
+                std::string option;
+                for (char c : word)
+                    if (c != '\\')
+                        option += c;
+                entries.insert(option);
             }
         }
     }
