@@ -3,7 +3,11 @@
 #include "demos/cover_carousel.h"
 #include "demos/cover_flow.h"
 #include "demos/demos_01_04.h"
+#include "demos/demos_05_08.h"
+#include "demos/demos_09_12.h"
 #include "demos/particle_fountain.h"
+#include "demos/spark_fountain.h"
+#include "demos/text_stars.h"
 
 #include <cstdio>
 
@@ -12,14 +16,14 @@ const DemoEntry g_demoIndex[kDemoCount] = {
     {2, OnDemo02, "a white square in a unit orthographic view"},
     {3, OnDemo03, "a smoothly shaded red, green and blue triangle"},
     {4, OnDemo04, "the shaded triangle with identity matrices"},
-    {5, nullptr, "transformed shapes"},
-    {6, nullptr, "coloured shapes"},
-    {7, nullptr, "depth-tested shapes"},
-    {8, nullptr, "the first cube"},
-    {9, nullptr, "lighting"},
-    {10, nullptr, "materials"},
-    {11, nullptr, "lit sphere"},
-    {12, nullptr, "lit sphere and cube"},
+    {5, OnDemo05, "a shaded triangle tipped about X and a flat square turned about Y"},
+    {6, OnDemo06, "four colour triangles at two depths, the depth test deciding what covers what"},
+    {7, OnDemo07, "a depth-tested orthographic view with a fixed viewport, left empty"},
+    {8, OnDemo08, "the cube in face colours, flat shaded, turned about X and Y"},
+    {9, OnDemo09, "a cube of integer vertices drawn face by face from index lists"},
+    {10, OnDemo10, "an open box that shows back-face culling"},
+    {11, OnDemo11, "a lit cube whose material follows the face colours"},
+    {12, OnDemo12, "a sphere lit by a red light with a white specular highlight"},
     {13, nullptr, "textured cube"},
     {14, nullptr, "blended cube"},
     {15, nullptr, "textured and blended cube"},
@@ -38,9 +42,9 @@ const DemoEntry g_demoIndex[kDemoCount] = {
     {28, OnDemo28, "carousel of the ten built-in covers"},
     {29, OnDemo29, "carousel of the music folder's covers"},
     {30, OnDemo30, "cover flow of the music folder's covers"},
-    {31, nullptr, "text stars"},
+    {31, OnDemo31, "twenty coloured copies of a Hangul word spiralling into the centre"},
     {32, OnDemo32, "particle fountain over a turning floor"},
-    {33, nullptr, "spark fountain"},
+    {33, OnDemo33, "textured sparks bursting from one point, falling, fading and restarting"},
 };
 
 const DemoEntry* FindDemo(int number) {

@@ -392,6 +392,7 @@ TEST_F(X11Test, DemosRenderInTheWindowAsOffScreen) {
         {"1"},
         {"3"},
         {"1", "3", "1"},
+        {"6", "9", "12"},
     };
     for (const auto& demos : cases) {
         test::TempDir windowed, offScreen;
