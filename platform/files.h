@@ -1,6 +1,7 @@
 // Device paths. "\SD Card\..." names the storage-card folder on the host; any other absolute
-// device path "\a\b" names "/a/b". Every file the program opens by a device path goes through
-// OpenDeviceFile.
+// device path "\a\b" names "/a/b", except that a file in the executable's folder that is not
+// there is looked for in the data folders (platform/data_folders.h). Every file the program opens
+// by a device path goes through OpenDeviceFile.
 #pragma once
 
 #include "platform/types.h"
@@ -9,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-// The host folder behind "\SD Card": --storage-card, else $QUILLORY_STORAGE_CARD, else the folder
-// "SD Card" beside the executable.
+// The host folder behind "\SD Card": --storage-card, else $QUILLORY_STORAGE_CARD, else the first
+// data folder holding "SD Card", else "SD Card" beside the executable (which then does not exist).
 void SetStorageCardFolder(const std::filesystem::path& folder);
 std::filesystem::path StorageCardFolder();
 
