@@ -15,12 +15,22 @@ struct FixedViewportDemo {
     int width, height;
 };
 
+// clang-format off
 const FixedViewportDemo kDemos[] = {
+    {9, 0, 640, 480},
+    {23, 50, 640, 480},
+    {24, 50, 640, 480},
+    {25, 50, 640, 480},
+    {26, 50, 640, 480},
+    {27, 50, 640, 480},
     {28, 60, 640, 480},
     {29, 50, 640, 480},
     {30, 100, 640, 480},
+    {31, 150, 640, 480},
     {32, 300, 800, 480},
+    {33, 20, 640, 480},
 };
+// clang-format on
 
 struct Screen {
     int width, height;

@@ -447,6 +447,7 @@ TEST_F(X11Test, DemosRenderInTheWindowAsOffScreen) {
         {"1"},
         {"3"},
         {"1", "3", "1"},
+        {"6", "9", "12"},
     };
     for (const auto& demos : cases) {
         test::TempDir windowed, offScreen;
@@ -481,6 +482,37 @@ TEST_F(X11Test, DemosRenderInTheWindowAsOffScreen) {
             EXPECT_EQ(inWindow.height, 480) << name;
             EXPECT_TRUE(SameImage(inWindow, offscreen)) << name;
         }
+    }
+}
+
+// Demo27 draws its two pictures added on two texture units, in a 640 x 480 viewport of the
+// 800 x 480 window: its frames in the window equal those off screen.
+TEST_F(X11Test, Demo27RendersInTheWindowAsOffScreen) {
+    test::TempDir windowed, offScreen;
+    std::vector<std::string> args = {"--screen", "800x480",          "--no-sleep", "--demo",
+                                     "27",       "--capture-frames", "0,50,last"};
+    auto windowArgs = args, headlessArgs = args;
+    windowArgs.insert(windowArgs.end(), {"--capture", windowed.path().string()});
+    headlessArgs.insert(headlessArgs.end(), {"--headless", "--capture", offScreen.path().string()});
+    int before = screen_->Connections();
+    test::RunResult window = test::RunQuillory(windowArgs);
+    ASSERT_EQ(window.status, 0) << window.err;
+    EXPECT_EQ(screen_->Connections(), before + 1);
+    ASSERT_EQ(test::RunQuillory(headlessArgs).status, 0);
+
+    std::vector<std::string> names = Files(windowed.path());
+    ASSERT_EQ(names,
+              (std::vector<std::string>{"demo27-0000.png", "demo27-0050.png", "demo27-0099.png"}));
+    ASSERT_EQ(names, Files(offScreen.path()));
+    for (const std::string& name : names) {
+        test::Image inWindow = test::ReadPng(windowed.path() / name);
+        EXPECT_EQ(inWindow.width, 800) << name;
+        EXPECT_TRUE(SameImage(inWindow, test::ReadPng(offScreen.path() / name))) << name;
+        // Not a blank frame that would equal any other: the cube is there.
+        EXPECT_GT(std::count_if(inWindow.rgb.begin(), inWindow.rgb.end(),
+                                [](std::uint8_t v) { return v > 100; }),
+                  10000)
+            << name;
     }
 }
 

@@ -52,6 +52,12 @@ inline GLfixed FloatToFixed(float value) {
     return static_cast<GLfixed>(scaled);
 }
 
+// Whole units as 16.16: shifted left by 16 in 32-bit arithmetic, the bits pushed past the top
+// dropped (exact while |whole| < 32768).
+inline GLfixed IntToFixed(std::int32_t whole) {
+    return static_cast<GLfixed>(static_cast<std::uint32_t>(whole) << 16);
+}
+
 // Truncates toward zero, not toward minus infinity; the low 32 bits are kept (wrapping).
 inline GLfixed FixedMul(GLfixed a, GLfixed b) {
     std::int64_t product = std::int64_t{a} * b;
