@@ -437,6 +437,7 @@ TEST_F(TrackTagTest, PathsBeyondTheAnsiCodePage) {
 }
 
 TEST_F(TrackTagTest, OtherAnsiCodePage) {
+    test::CodePageGuard restore;
     ASSERT_TRUE(SetAnsiCodePage(1252));
     EXPECT_EQ(Read(Tag(3, Text(3, "TIT2", "Caf\xE9"))), 1);
     EXPECT_EQ(Title(), u"Caf\u00E9");
