@@ -1,6 +1,6 @@
 #include "music/tag_report.h"
 
-#include "music/sha256.h"
+#include "platform/sha256.h"
 #include "music/track_tag.h"
 #include "platform/files.h"
 #include "platform/wide.h"

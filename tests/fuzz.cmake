@@ -14,7 +14,7 @@ if(QUILLORY_FUZZ)
         ${CMAKE_SOURCE_DIR}/music/track_tag.cpp
         ${CMAKE_SOURCE_DIR}/music/genre_names.cpp
         ${CMAKE_SOURCE_DIR}/music/tag_report.cpp
-        ${CMAKE_SOURCE_DIR}/music/sha256.cpp
+        ${CMAKE_SOURCE_DIR}/platform/sha256.cpp
         ${CMAKE_SOURCE_DIR}/platform/codepage.cpp
         ${CMAKE_SOURCE_DIR}/platform/files.cpp
         ${CMAKE_SOURCE_DIR}/platform/wide.cpp

@@ -1,4 +1,4 @@
-#include "music/sha256.h"
+#include "platform/sha256.h"
 #include "music/tag_report.h"
 #include "music/track_tag.h"
 #include "support/test_support.h"
