@@ -2,7 +2,11 @@
 
 #include "platform/wide.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -77,11 +81,51 @@ std::u16string DevicePathFromHost(const fs::path& hostPath) {
     return device;
 }
 
-std::FILE* OpenDeviceFile(const WCHAR* devicePath, const char* mode) {
-    fs::path host = HostPathFromDevice(devicePath);
-    if (host.empty())
+std::FILE* OpenHostFileForReading(const fs::path& hostPath, std::string* why) {
+    // errno stays meaningful for callers that sort failures by it.
+    auto fail = [why](int error, const char* reason) -> std::FILE* {
+        if (why != nullptr)
+            *why = reason;
+        errno = error;
         return nullptr;
-    return std::fopen(host.c_str(), mode);
+    };
+    int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno, std::strerror(errno));
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+        int error = errno;
+        close(fd);
+        return fail(error, std::strerror(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        close(fd);
+        if (S_ISDIR(status.st_mode))
+            return fail(EISDIR, std::strerror(EISDIR));
+        return fail(EINVAL, "not a regular file");
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        int error = errno;
+        close(fd);
+        return fail(error, std::strerror(error));
+    }
+    return file;
+}
+
+std::FILE* OpenDeviceFile(const WCHAR* devicePath, const char* mode, std::string* why) {
+    fs::path host = HostPathFromDevice(devicePath);
+    if (host.empty()) {
+        if (why != nullptr)
+            *why = "not an absolute device path";
+        return nullptr;
+    }
+    if (mode[0] == 'r' && std::strchr(mode, '+') == nullptr)
+        return OpenHostFileForReading(host, why);
+    std::FILE* file = std::fopen(host.c_str(), mode);
+    if (file == nullptr && why != nullptr)
+        *why = std::strerror(errno);
+    return file;
 }
 
 DWORD GetModuleFileNameW(HINSTANCE, WCHAR* out, DWORD capacity) {

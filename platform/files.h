@@ -19,8 +19,15 @@ std::filesystem::path HostPathFromDevice(const WCHAR* devicePath);
 // The device form of a host path (made absolute first).
 std::u16string DevicePathFromHost(const std::filesystem::path& hostPath);
 
-// fopen by device path; null when the path maps to nothing or the file cannot be opened.
-std::FILE* OpenDeviceFile(const WCHAR* devicePath, const char* mode);
+// fopen by device path; null when the path maps to nothing or the file cannot be opened. For
+// reading ("r" modes) only a regular file opens, as with OpenHostFileForReading.
+std::FILE* OpenDeviceFile(const WCHAR* devicePath, const char* mode, std::string* why = nullptr);
+
+// Opens a regular file for binary reading, whatever bytes its name holds. A pipe, device or
+// socket would block the open or the reads, so the open never waits and anything but a regular
+// file is refused. Null on failure, with the reason in `why` when asked.
+std::FILE* OpenHostFileForReading(const std::filesystem::path& hostPath,
+                                  std::string* why = nullptr);
 
 // The executable's own path in device form. Returns the characters written, or 0 when the path
 // with its terminator does not fit `capacity` (out is then empty).

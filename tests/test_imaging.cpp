@@ -7,6 +7,7 @@
 #include "support/encode_image.h"
 #include "support/test_support.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -586,6 +588,21 @@ TEST_F(Imaging, MissingFilesAndBadPathsFail) {
     EXPECT_EQ(factory->CreateImageFromFile(u"\\SD Card\\absent.jpg", &image),
               IMAGING_E_FILE_NOT_FOUND);
     EXPECT_EQ(ImagingLiveObjectCount(), 1);
+}
+
+// A pipe with no writer would hold the open, and the demo with it, for ever.
+TEST_F(Imaging, PipesAreRefusedWithoutWaiting) {
+    for (const char* name : {"002.jpg", "star.bmp"}) {
+        ASSERT_EQ(mkfifo((card.path() / name).c_str(), 0600), 0);
+        std::u16string path = u"\\SD Card\\" + Utf8ToWide(name);
+        IImage* image = nullptr;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(factory->CreateImageFromFile(path.c_str(), &image), E_FAIL) << name;
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image, nullptr);
+        EXPECT_THAT(err, ::testing::HasSubstr(std::string(name) + ": not a regular file"));
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    }
 }
 
 } // namespace
