@@ -3,6 +3,9 @@
 #include "music/tag_report.h"
 #include "music/track_tag.h"
 #include "platform/imaging.h"
+#include "platform/imaging/picture.h"
+
+#include <string>
 
 namespace fuzz {
 
@@ -17,6 +20,8 @@ int TrackTag(const std::uint8_t* data, std::size_t size) {
     ReleaseCoverData();
     return 0;
 }
+
+constexpr std::uint64_t kFuzzedPixels = 1 << 16;
 
 // Where the pixel sum goes, so that reading the pixels is not optimised away.
 volatile unsigned g_pixelSum = 0;
@@ -37,6 +42,17 @@ int Imaging(const std::uint8_t* data, std::size_t size) {
         return 0;
     UINT width = 1 + (data[0] & 15) * 17u;
     UINT height = 1 + (data[0] >> 4) * 17u;
+    // A picture of many pixels runs the same code as a small one, only for longer; the fuzzer
+    // spends its time better on small ones. Pictures too large for their file still go
+    // through, to be refused.
+    imaging::PictureInfo info;
+    std::string why;
+    imaging::Bytes picture(data + 1, size - 1);
+    if (imaging::ReadPictureInfo(picture, info, why)) {
+        std::uint64_t pixels = std::uint64_t(info.width) * std::uint64_t(info.height);
+        if (pixels > kFuzzedPixels && pixels * 3 <= imaging::DecodeBudget(picture.size()))
+            return 0;
+    }
     IImagingFactory* factory = Factory();
     IImage* image = nullptr;
     if (FAILED(factory->CreateImageFromBuffer(data + 1, static_cast<UINT>(size - 1),

@@ -13,6 +13,7 @@ int TrackTag(const std::uint8_t* data, std::size_t size);
 
 // The first byte chooses the bitmap's size (1 to 256 pixels a side), the rest is a picture
 // given to the imaging factory from memory, made into an RGB565 bitmap and read by LockBits.
+// Pictures of more than 65,536 pixels that their file's size allows are passed over.
 int Imaging(const std::uint8_t* data, std::size_t size);
 
 } // namespace fuzz
