@@ -37,7 +37,9 @@ const char kUsage[] =
     "  --capture-frames LIST with --capture: only these frames (comma list, 'last' allowed)\n"
     "  --no-sleep            virtual clock: no waiting, the same run every time\n"
     "  --tag FILE...         print each file's tag as one JSON line and exit\n"
-    "  --scan DIR            print the track list built from DIR and exit\n"
+    "  --scan DIR            print the track list built from DIR and exit, one path a line;\n"
+    "                        control characters in names are written \\n, \\t, \\r, \\xHH or\n"
+    "                        \\u00HH, and a backslash as \\\\\n"
     "  --list                list the demos and exit\n"
     "  --help, --version     this text; the version\n";
 

@@ -24,6 +24,35 @@ static fs::path WithoutTrailingSlash(fs::path path) {
     return path.has_filename() || path == path.root_path() ? path : path.parent_path();
 }
 
+void EscapeScanLine(std::string_view path, std::string& out) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        unsigned char next = i + 1 < path.size() ? static_cast<unsigned char>(path[i + 1]) : 0;
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += kDigits[c >> 4];
+            out += kDigits[c & 15];
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            // U+0080 to U+009F, the second set of control characters.
+            out += "\\u00";
+            out += kDigits[next >> 4];
+            out += kDigits[next & 15];
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+}
+
 int RunScanCommand(const std::string& hostDir) {
     std::error_code error;
     fs::file_status status = fs::status(hostDir, error);
@@ -55,8 +84,10 @@ int RunScanCommand(const std::string& hostDir) {
     SetTrackFilter(kMusicFilter);
     ScanTrackFolder(folder.c_str(), 1);
     WCHAR path[MAX_PATH];
+    std::string line;
     for (int i = 0; GetTrackPath(i, path) == 1; ++i) {
-        std::string line = HostPathFromDevice(path).string();
+        line.clear();
+        EscapeScanLine(HostPathFromDevice(path).string(), line);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
