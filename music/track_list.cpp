@@ -279,8 +279,12 @@ void ScanOneFolder(TrackList* list, std::u16string& folder, int recurse, ScanLog
     while (filters < TRACK_FILTER_SLOTS && list->filter[filters][0] != 0)
         ++filters;
     WCHAR patterns[TRACK_FILTER_SLOTS][TRACK_FILTER_LENGTH + 2];
+    std::u16string_view patternViews[TRACK_FILTER_SLOTS];
     for (int slot = 0; slot < filters; ++slot)
-        FormatWide(patterns[slot], TRACK_FILTER_LENGTH + 2, u"*.%s", list->filter[slot]);
+        patternViews[slot] = std::u16string_view(
+            patterns[slot],
+            static_cast<std::size_t>(
+                FormatWide(patterns[slot], TRACK_FILTER_LENGTH + 2, u"*.%s", list->filter[slot])));
 
     // One pass over the folder: the files that match some extension, and the sub-folders.
     std::u16string pattern = folder + u"\\*";
@@ -288,6 +292,8 @@ void ScanOneFolder(TrackList* list, std::u16string& folder, int recurse, ScanLog
     std::u16string subFolders; // names, each with its terminator
     const WCHAR* folderPart = nullptr;
     WIN32_FIND_DATAW data;
+    // The list is held while this folder's names are kept and its paths stored.
+    EnterCriticalSection(&list->lock);
     HANDLE search = FindFirstFileW(pattern.c_str(), &data);
     if (search != INVALID_HANDLE_VALUE) {
         do {
@@ -304,8 +310,9 @@ void ScanOneFolder(TrackList* list, std::u16string& folder, int recurse, ScanLog
                 continue;
             }
             unsigned slots = 0;
+            std::u16string_view name(data.cFileName, nameLength);
             for (int slot = 0; slot < filters; ++slot)
-                if (MatchesFindPattern(data.cFileName, patterns[slot]))
+                if (MatchesFindPattern(name, patternViews[slot]))
                     slots |= 1u << slot;
             if (slots == 0)
                 continue;
@@ -313,18 +320,16 @@ void ScanOneFolder(TrackList* list, std::u16string& folder, int recurse, ScanLog
                 ++log.longPaths;
                 continue;
             }
-            EnterCriticalSection(&list->lock);
             if (folderPart == nullptr) {
                 std::u16string part = folder + u'\\';
                 folderPart = KeepText(list, part.c_str(), part.size());
             }
-            const WCHAR* name =
+            const WCHAR* kept =
                 folderPart != nullptr ? KeepText(list, data.cFileName, nameLength) : nullptr;
-            LeaveCriticalSection(&list->lock);
-            if (name == nullptr)
+            if (kept == nullptr)
                 ++log.notStored;
             else
-                files.push_back({const_cast<WCHAR*>(name), slots});
+                files.push_back({const_cast<WCHAR*>(kept), slots});
         } while (FindNextFileW(search, &data));
         FindClose(search);
     }
@@ -337,7 +342,6 @@ void ScanOneFolder(TrackList* list, std::u16string& folder, int recurse, ScanLog
             if ((file.slots & (1u << slot)) != 0 && found.Add(file.name) < 0)
                 ++log.notStored;
     found.Sort(ComparePathsNoCase, nullptr);
-    EnterCriticalSection(&list->lock);
     for (int i = 0; i < found.m_count; ++i)
         if (StoreTrack(list, folderPart, found.m_items[i]) != 1)
             ++log.notStored;

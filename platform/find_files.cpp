@@ -158,7 +158,9 @@ bool NextMatch(Search& search, WIN32_FIND_DATAW* data) {
         if (!Classify(search, entry->d_name, entry->d_type, &attributes))
             continue;
         data->dwFileAttributes = attributes;
-        WideCopy(data->cFileName, MAX_PATH, search.name.c_str());
+        // The name is shorter than MAX_PATH, as ConvertName made sure.
+        std::char_traits<char16_t>::copy(data->cFileName, search.name.c_str(),
+                                         search.name.size() + 1);
         return true;
     }
     return false;
@@ -215,19 +217,29 @@ BOOL FindClose(HANDLE search) {
     return TRUE;
 }
 
-bool MatchesFindPattern(const WCHAR* name, const WCHAR* pattern) {
-    if (name == nullptr || pattern == nullptr)
+bool MatchesFindPattern(std::u16string_view n, std::u16string_view p) {
+    // A pattern that ends in a plain character matches only names that end in it; most names
+    // are told apart there.
+    if (!n.empty() && !p.empty() && p.back() != u'*' && p.back() != u'?' && n.back() < 0x80 &&
+        p.back() < 0x80 && (n.back() | 0x20) != (p.back() | 0x20))
         return false;
-    std::u16string_view n(name), p(pattern);
     // "*" and a plain tail, as in "*.mp3": the tail decides alone.
     if (p.size() >= 1 && p[0] == u'*' && p.find_first_of(u"*?", 1) == std::u16string_view::npos) {
         p.remove_prefix(1);
         if (n.size() < p.size())
             return false;
         n.remove_prefix(n.size() - p.size());
-        for (std::size_t i = 0; i < p.size(); ++i)
-            if (n[i] != p[i] && !SameNoCase(n[i], p[i]))
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            WCHAR a = n[i], b = p[i];
+            if (a == b)
+                continue;
+            if (a < 0x80 && b < 0x80) {
+                if ((a | 0x20) != (b | 0x20) || (a | 0x20) < u'a' || (a | 0x20) > u'z')
+                    return false;
+            } else if (!SameNoCase(a, b)) {
                 return false;
+            }
+        }
         return true;
     }
     return MatchesPattern(n, p);

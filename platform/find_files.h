@@ -15,6 +15,7 @@
 #include "platform/types.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
@@ -37,7 +38,7 @@ BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* data);
 BOOL FindClose(HANDLE search);
 
 // Whether a search with this pattern (its last component: "*.mp3") would report the name.
-bool MatchesFindPattern(const WCHAR* name, const WCHAR* pattern);
+bool MatchesFindPattern(std::u16string_view name, std::u16string_view pattern);
 
 // What identifies a folder on the host whatever path leads to it (links followed): its volume
 // and its index there. FALSE when the path names no folder that can be reached.

@@ -177,6 +177,7 @@ TEST(FindFiles, LinksAreReportedAsWhatTheyLeadTo) {
     ASSERT_GE(up.size(), 3u);
     EXPECT_EQ(up[1], above);
     EXPECT_TRUE(MatchesFindPattern(u"Song.MP3", u"*.mp3"));
+    EXPECT_TRUE(MatchesFindPattern(u"\u00C4.\u00E4x", u"*.\u00C4X"));
     EXPECT_FALSE(MatchesFindPattern(u"Song.mp3x", u"*.mp3"));
     EXPECT_TRUE(MatchesFindPattern(u"a.b", u"?.*"));
 }
