@@ -7,7 +7,8 @@
 #include <vector>
 
 // Writes rows top first, 3 bytes a pixel. The file appears whole or not at all: it is written
-// beside its final name and renamed. On failure returns false and says why in `error`.
+// beside its final name and renamed, and the file beside it is removed when SIGINT, SIGTERM or
+// SIGHUP ends the program meanwhile. On failure returns false and says why in `error`.
 bool WritePngRgb(const std::filesystem::path& file, int width, int height, const std::uint8_t* rgb,
                  std::string& error);
 
