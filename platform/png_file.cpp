@@ -58,7 +58,8 @@ void WatchEndingSignals() {
 // frames this is both quick and small, where one fixed filter is much larger on some frames.
 // (libpng's simplified writer offers only its default, several times slower, or no filter at
 // all, several times larger on shaded frames.)
-bool EncodePng(std::FILE* out, int width, int height, const std::uint8_t* rgb) {
+bool EncodePng(std::FILE* out, int width, int height, int channels, const std::uint8_t* top,
+               std::ptrdiff_t stride) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
         return false;
@@ -75,8 +76,10 @@ bool EncodePng(std::FILE* out, int width, int height, const std::uint8_t* rgb) {
     // Fewer, larger pixel chunks: fewer checksums and writes.
     png_set_compression_buffer_size(png, 1 << 17);
     png_write_info(png, info);
+    if (channels == 4)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
     for (int y = 0; y < height; ++y)
-        png_write_row(png, rgb + static_cast<std::size_t>(y) * width * 3);
+        png_write_row(png, top + y * stride);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -84,8 +87,8 @@ bool EncodePng(std::FILE* out, int width, int height, const std::uint8_t* rgb) {
 
 } // namespace
 
-bool WritePngRgb(const fs::path& file, int width, int height, const std::uint8_t* rgb,
-                 std::string& error) {
+bool WritePng(const fs::path& file, int width, int height, int channels, const std::uint8_t* top,
+              std::ptrdiff_t stride, std::string& error) {
     fs::path partial = file;
     partial += ".partial";
     if (partial.native().size() >= sizeof g_partialPath) {
@@ -103,7 +106,7 @@ bool WritePngRgb(const fs::path& file, int width, int height, const std::uint8_t
     }
     std::setvbuf(out.get(), nullptr, _IOFBF, 1 << 17);
     errno = 0;
-    bool ok = EncodePng(out.get(), width, height, rgb);
+    bool ok = EncodePng(out.get(), width, height, channels, top, stride);
     ok = std::fflush(out.get()) == 0 && !std::ferror(out.get()) && ok;
     int writeErrno = errno;
     out.reset();
