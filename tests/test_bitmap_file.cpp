@@ -53,7 +53,7 @@ TEST_F(BitmapFileTest, AMissingFileIsReportedAsSuch) {
     BITMAPINFOHEADER header{};
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(LoadBitmapFile("\\SD Card\\nothing.bmp", &header), nullptr);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: Can't Find Bitmap\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quillory: Error: Can't Find Bitmap\n");
 }
 
 // Files the format allows that the plain reading would get wrong: a size of 0, a size larger
@@ -124,7 +124,7 @@ TEST_F(BitmapFileTest, RefusesHostileFilesWithOneBoxAndReadsNothingBeyondThem) {
         SCOPED_TRACE(c.name);
         Loaded loaded = Load(c.bytes);
         EXPECT_FALSE(loaded.pixels);
-        EXPECT_EQ(loaded.boxes, "Error: Incorrect texture type\n");
+        EXPECT_EQ(loaded.boxes, "quillory: Error: Incorrect texture type\n");
     }
 }
 

@@ -201,7 +201,8 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     if (bits)
         *bits = nullptr;
     auto refuse = [](const char* why) -> HBITMAP {
-        std::fprintf(stderr, "GDI: CreateDIBSection: %s\n", why);
+        std::fprintf(stderr, "quillory: GDI: CreateDIBSection: %s; the text cannot be drawn\n",
+                     why);
         return nullptr;
     };
     if (!info || !bits)

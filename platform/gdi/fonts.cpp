@@ -56,12 +56,14 @@ std::shared_ptr<FontLibrary> Library() {
     auto library = std::make_shared<FontLibrary>();
     if (FT_Init_FreeType(&library->freetype) != 0) {
         library->freetype = nullptr;
-        std::fprintf(stderr, "GDI: FreeType cannot be started\n");
+        std::fprintf(stderr, "quillory: GDI: FreeType cannot be started; text will not be drawn "
+                             "(is libfreetype6 installed?)\n");
         return nullptr;
     }
     library->config = FcInitLoadConfigAndFonts();
     if (!library->config) {
-        std::fprintf(stderr, "GDI: the fontconfig configuration cannot be loaded\n");
+        std::fprintf(stderr, "quillory: GDI: the fontconfig configuration cannot be loaded; text "
+                             "will not be drawn (check the fontconfig set-up)\n");
         return nullptr;
     }
     cache.library = library;

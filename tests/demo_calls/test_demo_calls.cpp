@@ -318,8 +318,9 @@ TEST_P(FlagFailures, ShowOneBoxEachAndGenerateNoName) {
 
 INSTANTIATE_TEST_SUITE_P(
     BitmapFailures, FlagFailures,
-    ::testing::Values(FlagFailure{"missing", false, "Error: Can't Find Bitmap\n"},
-                      FlagFailure{"not_a_bitmap", true, "Error: Incorrect texture type\n"}),
+    ::testing::Values(FlagFailure{"missing", false, "quillory: Error: Can't Find Bitmap\n"},
+                      FlagFailure{"not_a_bitmap", true,
+                                  "quillory: Error: Incorrect texture type\n"}),
     [](const ::testing::TestParamInfo<FlagFailure>& p) { return std::string(p.param.name); });
 
 // The three scene names are generated before the first file is read and stay generated; the
@@ -330,7 +331,7 @@ TEST(BitmapFailures, SceneTexturesStopAtTheFirstMissingFile) {
     std::string errors;
     std::vector<FrameRecord> frames =
         RunDemos({"--storage-card", card.path().string(), "--demo", "19"}, &errors);
-    EXPECT_EQ(errors, "Error: Can't Find Bitmap\n");
+    EXPECT_EQ(errors, "quillory: Error: Can't Find Bitmap\n");
     EXPECT_EQ(g_generateCalls, 1);
     EXPECT_EQ(g_generated.size(), 3u);
     EXPECT_TRUE(frames.empty());
@@ -367,7 +368,7 @@ TEST(BitmapFailures, ABufferThatCannotBeHadIsOutOfMemory) {
     std::vector<FrameRecord> frames =
         RunDemos({"--storage-card", card.path().string(), "--demo", "13"}, &errors);
     setrlimit(RLIMIT_AS, &saved);
-    EXPECT_EQ(errors, "Error: Out of Memory\n");
+    EXPECT_EQ(errors, "quillory: Error: Out of Memory\n");
     EXPECT_EQ(g_generateCalls, 0);
     EXPECT_TRUE(frames.empty());
 #endif
