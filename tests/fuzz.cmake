@@ -19,15 +19,19 @@ if(QUILLORY_FUZZ)
         ${CMAKE_SOURCE_DIR}/platform/codepage.cpp ${CMAKE_SOURCE_DIR}/platform/files.cpp
         ${CMAKE_SOURCE_DIR}/platform/wide.cpp ${CMAKE_SOURCE_DIR}/platform/system.cpp
         ${CMAKE_SOURCE_DIR}/platform/sha256.cpp ${imaging_sources})
+    # Message boxes of a campaign are not shown: fuzz_message_box.cpp stands in for the window
+    # framework, whose back ends the loader does not need.
+    set(fuzz_toolkit_sources ${CMAKE_SOURCE_DIR}/toolkit/bitmap_texture.cpp
+                             ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_message_box.cpp)
     set(fuzz_music_sources
         ${CMAKE_SOURCE_DIR}/music/track_tag.cpp ${CMAKE_SOURCE_DIR}/music/genre_names.cpp
         ${CMAKE_SOURCE_DIR}/music/tag_report.cpp)
-    foreach(name TrackTag Imaging)
+    foreach(name TrackTag Imaging BitmapFile)
         string(REGEX REPLACE "([a-z])([A-Z])" "\\1_\\2" file_name ${name})
         string(TOLOWER "fuzz_${file_name}" target)
         add_executable(${target} ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_main.cpp
                        ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_targets.cpp ${fuzz_platform_sources}
-                       ${fuzz_music_sources})
+                       ${fuzz_music_sources} ${fuzz_toolkit_sources})
         target_compile_definitions(${target} PRIVATE QUILLORY_FUZZ_ENTRY=${name})
         target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_LIST_DIR})
         target_compile_options(${target} PRIVATE ${fuzz_flags})

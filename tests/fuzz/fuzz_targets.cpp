@@ -4,6 +4,10 @@
 #include "music/track_tag.h"
 #include "platform/imaging.h"
 #include "platform/imaging/picture.h"
+#include "toolkit/bitmap_texture.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -79,6 +83,26 @@ int Imaging(const std::uint8_t* data, std::size_t size) {
     image->Release();
     if (ImagingLiveObjectCount() != 1)
         __builtin_trap();
+    return 0;
+}
+
+int BitmapFile(const std::uint8_t* data, std::size_t size) {
+    static const int file = memfd_create("fuzz-bitmap", MFD_CLOEXEC);
+    static const std::string path = "\\proc\\self\\fd\\" + std::to_string(file);
+    if (file < 0 || ftruncate(file, 0) != 0 ||
+        pwrite(file, data, size, 0) != static_cast<ssize_t>(size))
+        __builtin_trap();
+    BITMAPINFOHEADER header{};
+    unsigned char* pixels = LoadBitmapFile(path.c_str(), &header);
+    if (pixels == nullptr)
+        return 0;
+    // Every byte of every row GL would read, padding included.
+    std::size_t stride = (static_cast<std::size_t>(header.biWidth) * 3 + 3) & ~std::size_t{3};
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < stride * static_cast<std::size_t>(header.biHeight); ++i)
+        sum += pixels[i];
+    g_pixelSum = sum;
+    delete[] pixels;
     return 0;
 }
 

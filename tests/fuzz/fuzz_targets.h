@@ -16,4 +16,8 @@ int TrackTag(const std::uint8_t* data, std::size_t size);
 // Pictures of more than 65,536 pixels that their file's size allows are passed over.
 int Imaging(const std::uint8_t* data, std::size_t size);
 
+// The bytes as a bitmap file given to the textured demos' loader (LoadBitmapFile), which opens
+// it by its path: the bytes are put in a file in memory, reached by its /proc path.
+int BitmapFile(const std::uint8_t* data, std::size_t size);
+
 } // namespace fuzz
