@@ -25,7 +25,7 @@ int TrackTag(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
-constexpr std::uint64_t kFuzzedPixels = 1 << 16;
+constexpr std::uint64_t kFuzzedPixels = 1 << 14;
 
 // Where the pixel sum goes, so that reading the pixels is not optimised away.
 volatile unsigned g_pixelSum = 0;
@@ -44,8 +44,8 @@ static IImagingFactory* Factory() {
 int Imaging(const std::uint8_t* data, std::size_t size) {
     if (size < 1)
         return 0;
-    UINT width = 1 + (data[0] & 15) * 17u;
-    UINT height = 1 + (data[0] >> 4) * 17u;
+    UINT width = 1 + (data[0] & 15) * 4u;
+    UINT height = 1 + (data[0] >> 4) * 4u;
     // A picture of many pixels runs the same code as a small one, only for longer; the fuzzer
     // spends its time better on small ones. Pictures too large for their file still go
     // through, to be refused.
