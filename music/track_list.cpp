@@ -239,9 +239,8 @@ bool Visit(ScanLog& log, const FOLDER_ID& id) {
     return log.visited.insert({id.volume, id.index}).second;
 }
 
-// One entry of the folder being scanned, in the order the enumeration gave it: its name (in the
-// list's text, for a file that matched; in `subFolders` for a folder) and the filter slots it
-// matched.
+// A file of the folder being scanned that matched some extension: its name, kept in the list's
+// text, and the filter slots it matched.
 struct FoundFile {
     WCHAR* name;
     unsigned slots;

@@ -21,7 +21,8 @@ struct Target {
     int (*run)(const std::uint8_t*, std::size_t);
 };
 
-const Target kTargets[] = {{"track_tag", fuzz::TrackTag}, {"imaging", fuzz::Imaging}};
+const Target kTargets[] = {
+    {"track_tag", fuzz::TrackTag}, {"imaging", fuzz::Imaging}, {"bitmap_file", fuzz::BitmapFile}};
 
 struct Input {
     const Target* target;

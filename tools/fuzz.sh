@@ -25,7 +25,10 @@ build=${QUILLORY_FUZZ_BUILD_DIR:-$root/build-fuzz}
 "$root/tools/install-deps.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUILLORY_FUZZ=ON >/dev/null
-cmake --build "$build" --target "fuzz_$target" >/dev/null
+if ! cmake --build "$build" --target "fuzz_$target" >"$build/fuzz-build.log" 2>&1; then
+  cat "$build/fuzz-build.log" >&2
+  exit 1
+fi
 
 work="$build/corpus-$target"
 findings="$build/findings-$target"

@@ -4,6 +4,10 @@
 #include "music/track_tag.h"
 #include "platform/imaging.h"
 #include "platform/imaging/picture.h"
+#include "toolkit/bitmap_texture.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -21,7 +25,7 @@ int TrackTag(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
-constexpr std::uint64_t kFuzzedPixels = 1 << 16;
+constexpr std::uint64_t kFuzzedPixels = 1 << 14;
 
 // Where the pixel sum goes, so that reading the pixels is not optimised away.
 volatile unsigned g_pixelSum = 0;
@@ -40,8 +44,8 @@ static IImagingFactory* Factory() {
 int Imaging(const std::uint8_t* data, std::size_t size) {
     if (size < 1)
         return 0;
-    UINT width = 1 + (data[0] & 15) * 17u;
-    UINT height = 1 + (data[0] >> 4) * 17u;
+    UINT width = 1 + (data[0] & 15) * 4u;
+    UINT height = 1 + (data[0] >> 4) * 4u;
     // A picture of many pixels runs the same code as a small one, only for longer; the fuzzer
     // spends its time better on small ones. Pictures too large for their file still go
     // through, to be refused.
@@ -79,6 +83,26 @@ int Imaging(const std::uint8_t* data, std::size_t size) {
     image->Release();
     if (ImagingLiveObjectCount() != 1)
         __builtin_trap();
+    return 0;
+}
+
+int BitmapFile(const std::uint8_t* data, std::size_t size) {
+    static const int file = memfd_create("fuzz-bitmap", MFD_CLOEXEC);
+    static const std::string path = "\\proc\\self\\fd\\" + std::to_string(file);
+    if (file < 0 || ftruncate(file, 0) != 0 ||
+        pwrite(file, data, size, 0) != static_cast<ssize_t>(size))
+        __builtin_trap();
+    BITMAPINFOHEADER header{};
+    unsigned char* pixels = LoadBitmapFile(path.c_str(), &header);
+    if (pixels == nullptr)
+        return 0;
+    // Every byte of every row GL would read, padding included.
+    std::size_t stride = (static_cast<std::size_t>(header.biWidth) * 3 + 3) & ~std::size_t{3};
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < stride * static_cast<std::size_t>(header.biHeight); ++i)
+        sum += pixels[i];
+    g_pixelSum = sum;
+    delete[] pixels;
     return 0;
 }
 

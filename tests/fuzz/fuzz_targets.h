@@ -11,9 +11,13 @@ namespace fuzz {
 // The bytes as a whole music file: the tag reader, then the --tag report of what it found.
 int TrackTag(const std::uint8_t* data, std::size_t size);
 
-// The first byte chooses the bitmap's size (1 to 256 pixels a side), the rest is a picture
+// The first byte chooses the bitmap's size (1 to 61 pixels a side), the rest is a picture
 // given to the imaging factory from memory, made into an RGB565 bitmap and read by LockBits.
-// Pictures of more than 65,536 pixels that their file's size allows are passed over.
+// Pictures of more than 16,384 pixels that their file's size allows are passed over.
 int Imaging(const std::uint8_t* data, std::size_t size);
+
+// The bytes as a bitmap file given to the textured demos' loader (LoadBitmapFile), which opens
+// it by its path: the bytes are put in a file in memory, reached by its /proc path.
+int BitmapFile(const std::uint8_t* data, std::size_t size);
 
 } // namespace fuzz
