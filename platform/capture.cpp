@@ -1,6 +1,7 @@
 #include "platform/capture.h"
 
 #include "platform/png_file.h"
+#include "platform/run_report.h"
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>
@@ -81,9 +82,11 @@ void BeginDemoRun(int demoNumber) {
     else
         std::snprintf(name, sizeof name, "demo%02d.%d", demoNumber, run);
     g_runName = name;
+    ReportRunBegins(demoNumber, run);
 }
 
 void EndDemoRun() {
+    ReportRunEnds();
     if (g_capturing && g_settings.last && g_lastFrame >= 0 && !Wanted(g_lastFrame))
         Save(g_lastFrame, g_lastWidth, g_lastHeight, g_lastPixels);
     g_lastFrame = -1;
