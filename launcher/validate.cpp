@@ -22,7 +22,7 @@ std::vector<int> ReferenceFrames(const fs::path& folder, int demo) {
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
         std::string name = entry.path().filename().string();
-        if (name.size() != 16 || name.compare(0, 7, prefix) != 0 ||
+        if (name.size() != 15 || name.compare(0, 7, prefix) != 0 ||
             name.compare(11, 4, ".png") != 0)
             continue;
         int frame = 0;
@@ -155,7 +155,7 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
             }
             Picture small = ShrinkPicture(rendered[i], kReferenceShrink);
             if (!WritePngRgb(folder / FrameFileName(demo, frames[i]), small.width, small.height,
-                             small.rgb.data(), error)) {
+                             small.rgb.data(), error, 9)) {
                 std::fprintf(stderr, "quillory: %s\n", error.c_str());
                 return 1;
             }

@@ -21,7 +21,8 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 } // namespace
 
 // Kept apart so that nothing it changes lives across libpng's longjmp.
-static bool EncodePng(std::FILE* out, int width, int height, const std::uint8_t* rgb) {
+static bool EncodePng(std::FILE* out, int width, int height, const std::uint8_t* rgb,
+                      int compression) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
         return false;
@@ -34,7 +35,7 @@ static bool EncodePng(std::FILE* out, int width, int height, const std::uint8_t*
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 1);
+    png_set_compression_level(png, compression);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y)
         png_write_row(png, rgb + static_cast<std::size_t>(y) * width * 3);
@@ -44,7 +45,7 @@ static bool EncodePng(std::FILE* out, int width, int height, const std::uint8_t*
 }
 
 bool WritePngRgb(const fs::path& file, int width, int height, const std::uint8_t* rgb,
-                 std::string& error) {
+                 std::string& error, int compression) {
     fs::path partial = file;
     partial += ".partial";
     FilePtr out(std::fopen(partial.c_str(), "wb"));
@@ -53,7 +54,7 @@ bool WritePngRgb(const fs::path& file, int width, int height, const std::uint8_t
         return false;
     }
     errno = 0;
-    bool ok = EncodePng(out.get(), width, height, rgb);
+    bool ok = EncodePng(out.get(), width, height, rgb, compression);
     ok = std::fflush(out.get()) == 0 && !std::ferror(out.get()) && ok;
     int writeErrno = errno;
     out.reset();
