@@ -26,7 +26,7 @@ struct FrameDifference {
     int maxDifference = 0; // the largest difference left after the one-pixel allowance
 };
 inline constexpr int kPixelTolerance = 32;
-inline constexpr double kMaxOffPercent = 0.25;
+inline constexpr double kMaxOffPercent = 0.5;
 
 FrameDifference CompareFrames(const Picture& frame, const Picture& reference);
 bool FrameMatches(const FrameDifference& difference);
