@@ -9,6 +9,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev libtag1-dev
   xvfb xauth x11-utils xdotool
+  python3
 )
 
 missing=()
