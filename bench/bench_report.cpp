@@ -1,6 +1,7 @@
 // --report's cost: the same command with and without it, each in a process of its own, taken in
-// turn so that a change in the machine's load falls on both alike. The floor is the run without
-// the report; the ratio of medians should stay at most 1.02.
+// pairs one right after the other (which goes first alternates), so that a change in the
+// machine's load falls on both of a pair alike. The floor is the run without the report; the
+// median of the pairs' ratios should stay at most 1.02.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,10 +30,9 @@ double Now() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The user's command: two long demos off screen with the virtual clock.
+// The user's command: the start-up demo's 500 frames off screen with the virtual clock.
 bool RunCommand(bool report, Cost& cost) {
-    std::vector<std::string> args = {QUILLORY_BINARY, "--headless", "--no-sleep", "--demo", "28",
-                                     "--demo",        "32"};
+    std::vector<std::string> args = {QUILLORY_BINARY, "--headless", "--no-sleep", "--demo", "32"};
     std::string file = "/tmp/quillory-bench-report-" + std::to_string(getpid()) + ".json";
     if (report) {
         args.push_back("--report");
@@ -68,35 +68,36 @@ double Median(std::vector<double> values) {
 }
 
 void BM_ReportCost(benchmark::State& state) {
-    std::vector<double> wallWith, wallWithout, cpuWith, cpuWithout;
+    std::vector<double> wallRatios, cpuRatios, wallWith, wallWithout;
     int turn = 0;
     for (auto _ : state) {
-        // Alternate which of the pair goes first.
-        for (bool report : {turn % 2 == 0, turn % 2 != 0}) {
-            Cost cost;
-            if (!RunCommand(report, cost)) {
+        Cost with, without;
+        bool reportFirst = turn++ % 2 == 0;
+        for (bool report : {reportFirst, !reportFirst}) {
+            if (!RunCommand(report, report ? with : without)) {
                 state.SkipWithError("the program failed");
                 return;
             }
-            (report ? wallWith : wallWithout).push_back(cost.wall);
-            (report ? cpuWith : cpuWithout).push_back(cost.cpu);
         }
-        ++turn;
-        state.SetIterationTime(wallWith.back());
+        wallRatios.push_back(with.wall / without.wall);
+        cpuRatios.push_back(with.cpu / without.cpu);
+        wallWith.push_back(with.wall);
+        wallWithout.push_back(without.wall);
+        state.SetIterationTime(with.wall);
     }
-    double wallRatio = Median(wallWith) / Median(wallWithout);
-    double cpuRatio = Median(cpuWith) / Median(cpuWithout);
-    state.counters["without_s"] = Median(wallWithout);
+    double wallRatio = Median(wallRatios), cpuRatio = Median(cpuRatios);
     state.counters["with_s"] = Median(wallWith);
+    state.counters["without_s"] = Median(wallWithout);
     state.counters["wall_ratio"] = wallRatio;
     state.counters["cpu_ratio"] = cpuRatio;
-    std::printf("--report: wall %.3f s against %.3f s without, ratio %.4f; cpu ratio %.4f (%s)\n",
+    std::printf("--report: %.3f s against %.3f s without (medians); ratio of pairs: wall %.4f, "
+                "cpu %.4f (%s)\n",
                 Median(wallWith), Median(wallWithout), wallRatio, cpuRatio,
                 wallRatio <= 1.02 ? "within 1.02" : "OVER 1.02");
 }
 
 } // namespace
 
-BENCHMARK(BM_ReportCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_ReportCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 BENCHMARK_MAIN();

@@ -145,14 +145,17 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
             std::fprintf(stderr, "quillory: Demo%02d: %s\n", demo, error.c_str());
             return 1;
         }
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (rendered[i].width == 0) {
+                std::fprintf(stderr,
+                             "quillory: Demo%02d never presented frame %d; its kept frames are "
+                             "listed in launcher/demo_frames.cpp\n",
+                             demo, frames[i]);
+                return 1;
+            }
         for (int old : ReferenceFrames(folder, demo))
             fs::remove(folder / FrameFileName(demo, old), ec);
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            if (rendered[i].width == 0) {
-                std::fprintf(stderr, "quillory: Demo%02d never presented frame %d\n", demo,
-                             frames[i]);
-                return 1;
-            }
             Picture small = ShrinkPicture(rendered[i], kReferenceShrink);
             if (!WritePngRgb(folder / FrameFileName(demo, frames[i]), small.width, small.height,
                              small.rgb.data(), error, 9)) {
