@@ -15,7 +15,6 @@
 #include <cstring>
 #include <iterator>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -220,7 +219,6 @@ bool WriteRunReport(std::string& error) {
     errno = 0;
     bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
     ok = std::fflush(out) == 0 && ok;
-    ok = fsync(fileno(out)) == 0 && ok;
     int writeErrno = errno;
     ok = std::fclose(out) == 0 && ok;
     std::error_code renameError;
