@@ -27,7 +27,8 @@ extern "C" EGLBoolean __wrap_eglSwapBuffers(EGLDisplay display, EGLSurface surfa
 }
 
 // One whole run of the demo an iteration, timed from its first presented frame to its last:
-// the reported time is per frame, set-up excluded.
+// the reported time is per frame, set-up excluded. Off screen every presented frame is finished
+// before the next begins, so the span covers 499 drawn frames, not queued ones.
 static void BM_FountainFrame(benchmark::State& state) {
     for (auto _ : state) {
         g_swaps.clear();
@@ -62,6 +63,8 @@ static void BM_EmptyFrame(benchmark::State& state) {
         glClearColorx(0, 0, 0, 65536);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         SwapEGL();
+        // Drawn, as the demo's frames are.
+        glFinish();
     }
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);

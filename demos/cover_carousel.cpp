@@ -154,6 +154,7 @@ static void DrawCarousel(const GLuint* textures, CoverPair pair) {
 
 // The state every carousel run starts from, after its textures exist.
 static void SetUpCarouselView() {
+    // A fixed 640 x 480 viewport in the lower-left corner, whatever the screen's size.
     glViewport(0, 0, 640, 480);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

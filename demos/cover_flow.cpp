@@ -130,6 +130,7 @@ void OnDemo30(HWND window) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glClearDepthx(FIXED_ONE);
+    // A fixed 640 x 480 viewport in the lower-left corner, whatever the screen's size.
     glViewport(0, 0, 640, 480);
     glMatrixMode(GL_PROJECTION);
     SetPerspective(45, 1.3333334f, 1, 300);

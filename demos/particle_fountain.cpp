@@ -77,14 +77,6 @@ struct FountainState {
     FixedVector3 wind;
 };
 
-// The physics' sums wrap at 32 bits, as the products do.
-GLfixed Add(GLfixed a, GLfixed b) {
-    return static_cast<GLfixed>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-GLfixed Sub(GLfixed a, GLfixed b) {
-    return static_cast<GLfixed>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
 GLfixed Clamp(GLfixed v) {
     return v < 0 ? 0 : v > kMaxColour ? kMaxColour : v;
 }
@@ -108,24 +100,24 @@ void SpawnFountainParticle(FountainParticle& p) {
     p.y = FixedMul(RandomUnit(), 0);
     p.z = FixedMul(RandomUnit(), 65536);
     p.vx = FixedMul(RandomUnit(), 262144);
-    p.vy = Add(FixedMul(RandomUnit(), 983040), 1966080);
+    p.vy = FixedAdd(FixedMul(RandomUnit(), 983040), 1966080);
     p.vz = FixedMul(RandomUnit(), 262144);
-    p.life = Add(FixedMul(RandomUnit(), 65536), 524288);
+    p.life = FixedAdd(FixedMul(RandomUnit(), 65536), 524288);
     // The draw is taken and thrown away: every particle weighs the same.
     p.mass = static_cast<float>(RandomUnit()) * 0.0f + 100.0f;
     p.age = 0;
 
     GLfixed t = FixedMul(RandomUnit(), 3342336);
-    p.r = p.r0 = Clamp(Add(t, 10027008));
-    p.g = p.g0 = Clamp(Add(t, 8355840));
+    p.r = p.r0 = Clamp(FixedAdd(t, 10027008));
+    p.g = p.g0 = Clamp(FixedAdd(t, 8355840));
     p.b = p.b0 = p.g0;
-    p.r1 = Clamp(Add(FixedMul(RandomUnit(), 13369344), kMaxColour));
+    p.r1 = Clamp(FixedAdd(FixedMul(RandomUnit(), 13369344), kMaxColour));
     p.g1 = Clamp(FixedMul(RandomUnit(), 0));
     p.b1 = Clamp(FixedMul(RandomUnit(), 5013504));
     p.r2 = Clamp(FixedMul(RandomUnit(), 0));
     p.g2 = Clamp(FixedMul(RandomUnit(), 0));
     p.b2 = Clamp(FixedMul(RandomUnit(), 0));
-    p.size = Add(FixedMul(RandomUnit(), 98304), 131072);
+    p.size = FixedAdd(FixedMul(RandomUnit(), 98304), 131072);
 }
 
 bool UpdateFountainParticle(FountainParticle& p, GLfixed dt, const FixedVector3& force) {
@@ -135,21 +127,21 @@ bool UpdateFountainParticle(FountainParticle& p, GLfixed dt, const FixedVector3&
     if (p.y < 0 && dt != 0) {
         GLfixed m = static_cast<GLfixed>(p.mass * 65536.0f);
         GLfixed w = static_cast<GLfixed>(p.mass * 9.8f * -65536.0f);
-        fy = Add(fy, Sub(FixedMul(FixedMul(FixedMul(p.vy, 32768), p.vy), m), w));
+        fy = FixedAdd(fy, FixedSub(FixedMul(FixedMul(FixedMul(p.vy, 32768), p.vy), m), w));
     }
     GLfixed inv = static_cast<GLfixed>((1.0f / p.mass) * 65536.0f);
     GLfixed ax = FixedMul(force.x, inv);
-    GLfixed ay = Sub(FixedMul(inv, fy), kGravity);
+    GLfixed ay = FixedSub(FixedMul(inv, fy), kGravity);
     GLfixed az = FixedMul(force.z, inv);
 
-    p.vx = Add(p.vx, FixedMul(ax, dt));
-    p.vy = Add(p.vy, FixedMul(ay, dt));
-    p.vz = Add(p.vz, FixedMul(az, dt));
-    p.x = Add(p.x, FixedMul(p.vx, dt));
-    p.y = Add(p.y, FixedMul(p.vy, dt));
-    p.z = Add(p.z, FixedMul(p.vz, dt));
+    p.vx = FixedAdd(p.vx, FixedMul(ax, dt));
+    p.vy = FixedAdd(p.vy, FixedMul(ay, dt));
+    p.vz = FixedAdd(p.vz, FixedMul(az, dt));
+    p.x = FixedAdd(p.x, FixedMul(p.vx, dt));
+    p.y = FixedAdd(p.y, FixedMul(p.vy, dt));
+    p.z = FixedAdd(p.z, FixedMul(p.vz, dt));
 
-    p.age = Add(p.age, dt);
+    p.age = FixedAdd(p.age, dt);
     GLfixed half = p.life / 2;
 
     // Birth colour to mid-life colour, then fading to the end colour.
@@ -157,15 +149,15 @@ bool UpdateFountainParticle(FountainParticle& p, GLfixed dt, const FixedVector3&
     if (p.age <= half) {
         float weight = (static_cast<float>(p.age) / 65536.0f) / halfLife;
         GLfixed t = static_cast<GLfixed>(weight * 65536.0f);
-        p.r = Add(FixedMul(Sub(65536, t), p.r0), FixedMul(p.r1, t));
-        p.g = Add(FixedMul(Sub(65536, t), p.g0), FixedMul(p.g1, t));
-        p.b = Add(FixedMul(Sub(65536, t), p.b0), FixedMul(p.b1, t));
+        p.r = FixedAdd(FixedMul(FixedSub(65536, t), p.r0), FixedMul(p.r1, t));
+        p.g = FixedAdd(FixedMul(FixedSub(65536, t), p.g0), FixedMul(p.g1, t));
+        p.b = FixedAdd(FixedMul(FixedSub(65536, t), p.b0), FixedMul(p.b1, t));
     } else {
-        float weight = (static_cast<float>(Sub(p.age, half)) / 65536.0f) / halfLife;
+        float weight = (static_cast<float>(FixedSub(p.age, half)) / 65536.0f) / halfLife;
         GLfixed t = static_cast<GLfixed>(weight * 65536.0f);
-        p.r = Add(FixedMul(Sub(65536, t), p.r1), FixedMul(p.r2, t));
-        p.g = Add(FixedMul(Sub(65536, t), p.g1), FixedMul(p.g2, t));
-        p.b = Add(FixedMul(Sub(65536, t), p.b1), FixedMul(p.b2, t));
+        p.r = FixedAdd(FixedMul(FixedSub(65536, t), p.r1), FixedMul(p.r2, t));
+        p.g = FixedAdd(FixedMul(FixedSub(65536, t), p.g1), FixedMul(p.g2, t));
+        p.b = FixedAdd(FixedMul(FixedSub(65536, t), p.b1), FixedMul(p.b2, t));
     }
     return p.age >= p.life;
 }
@@ -265,6 +257,7 @@ void OnDemo32(HWND window) {
     // ---- the frames ---------------------------------------------------------------------------
 
     for (int framesLeft = kFrames; framesLeft > 0; --framesLeft) {
+        // A fixed 800 x 480 viewport in the lower-left corner, whatever the screen's size.
         glViewport(0, 0, 800, 480);
         glClearColorx(0, 0, 0, 65536);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -290,20 +283,20 @@ void OnDemo32(HWND window) {
         for (int i = 0; i < s.used; ++i) {
             const FountainParticle& p = s.particles[i];
             GLfixed h = p.size;
-            GLfixed cx = Add(
-                Add(Add(FixedMul(p.x, turn[0]), FixedMul(p.y, turn[4])), FixedMul(p.z, turn[8])),
-                turn[12]);
-            GLfixed cy = Add(
-                Add(Add(FixedMul(p.x, turn[1]), FixedMul(p.y, turn[5])), FixedMul(p.z, turn[9])),
-                turn[13]);
-            GLfixed cz = Add(
-                Add(Add(FixedMul(p.x, turn[2]), FixedMul(p.y, turn[6])), FixedMul(p.z, turn[10])),
-                turn[14]);
+            GLfixed cx = FixedAdd(FixedAdd(FixedAdd(FixedMul(p.x, turn[0]), FixedMul(p.y, turn[4])),
+                                           FixedMul(p.z, turn[8])),
+                                  turn[12]);
+            GLfixed cy = FixedAdd(FixedAdd(FixedAdd(FixedMul(p.x, turn[1]), FixedMul(p.y, turn[5])),
+                                           FixedMul(p.z, turn[9])),
+                                  turn[13]);
+            GLfixed cz = FixedAdd(FixedAdd(FixedAdd(FixedMul(p.x, turn[2]), FixedMul(p.y, turn[6])),
+                                           FixedMul(p.z, turn[10])),
+                                  turn[14]);
             QuadVertex* q = &s.quads[i * 4];
-            q[0].x = Sub(cx, h), q[0].y = Sub(cy, h), q[0].z = cz;
-            q[1].x = Add(cx, h), q[1].y = Sub(cy, h), q[1].z = cz;
-            q[2].x = Sub(cx, h), q[2].y = Add(cy, h), q[2].z = cz;
-            q[3].x = Add(cx, h), q[3].y = Add(cy, h), q[3].z = cz;
+            q[0].x = FixedSub(cx, h), q[0].y = FixedSub(cy, h), q[0].z = cz;
+            q[1].x = FixedAdd(cx, h), q[1].y = FixedSub(cy, h), q[1].z = cz;
+            q[2].x = FixedSub(cx, h), q[2].y = FixedAdd(cy, h), q[2].z = cz;
+            q[3].x = FixedAdd(cx, h), q[3].y = FixedAdd(cy, h), q[3].z = cz;
             for (int v = 0; v < 4; ++v) {
                 GLubyte* colour = &s.colours[(i * 4 + v) * 4];
                 colour[0] = IntegerPart(p.r);

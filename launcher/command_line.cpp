@@ -51,7 +51,16 @@ const char kUsage[] =
     "  --references DIR      with --validate: the reference frames (default: references\n"
     "                        beside the program)\n"
     "  --make-references DIR write the reference frames into DIR (tools/make_references.sh)\n"
-    "  --help, --version     this text; the version\n";
+    "  --help, --version     this text; the version\n"
+    "\n"
+    "Files: star.bmp and 002.jpg, which Demo32 reads beside the program, and the folder\n"
+    "\"SD Card\" standing for \\SD Card are each taken from the first of these folders\n"
+    "that holds them: the program's folder; ../share/quillory from it;\n"
+    "$XDG_DATA_HOME/quillory (~/.local/share/quillory); each $XDG_DATA_DIRS/quillory\n"
+    "(/usr/local/share/quillory, /usr/share/quillory). --storage-card, else\n"
+    "$QUILLORY_STORAGE_CARD, chooses the card instead.\n"
+    "Exit status: 0 done; 1 a file, folder or display could not be used; 2 usage error.\n"
+    "See quillory(1) for the controls and more.\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "quillory: %s (try --help)\n", message.c_str());

@@ -102,7 +102,9 @@ const IconTemplate g_launcherIcon = {kIconImages.data(), static_cast<int>(kIconI
 
 const WORD g_hiResAware = 1;
 
-const VersionInfo g_versionInfo = {{1, 0, 0, 1}, {1, 0, 0, 1}, "Quillory.exe", "Quillory.exe"};
+// The build's project version is the one version number.
+const VersionInfo g_versionInfo = {
+    {QUILLORY_VERSION_WORDS}, {QUILLORY_VERSION_WORDS}, "Quillory.exe", "Quillory.exe"};
 
 const ResourceEntry g_resourceScript[] = {
     {IDD_LAUNCHER, &g_launcherDialog, nullptr},

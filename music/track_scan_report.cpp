@@ -1,5 +1,6 @@
 #include "music/track_scan_report.h"
 
+#include "music/cover_textures.h"
 #include "music/track_list.h"
 #include "platform/files.h"
 #include "platform/wide.h"
@@ -11,7 +12,6 @@
 namespace fs = std::filesystem;
 
 // The filter both cover-art demos use.
-static const WCHAR* const kMusicFilter = u"mp3;wma;ogg;flac;wav;";
 
 static int Refuse(const std::string& hostDir, const std::string& reason) {
     std::fprintf(stderr, "quillory: --scan: %s: %s\n", hostDir.c_str(), reason.c_str());

@@ -1,7 +1,11 @@
 #include "platform/files.h"
 
+#include "platform/data_folders.h"
+#include "platform/find_files.h"
+#include "platform/system.h"
 #include "platform/wide.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 #include <unistd.h>
@@ -27,7 +31,27 @@ fs::path StorageCardFolder() {
         return g_storageCardOverride;
     if (const char* env = std::getenv("QUILLORY_STORAGE_CARD"); env && *env)
         return fs::path(env);
-    return ExecutableFolder() / "SD Card";
+    // Looked up once: the card's place does not change while the program runs, and every
+    // file on it asks.
+    static const fs::path card = [] {
+        fs::path found = FindDataFile("SD Card");
+        return found.empty() ? ExecutableFolder() / "SD Card" : found;
+    }();
+    return card;
+}
+
+// The program's folder, as device paths see it, also holds the program's installed data: a file
+// looked for beside the executable and not there is taken from the data folders, so the
+// executable's folder keeps its meaning wherever the program was installed.
+static fs::path InProgramFolder(const fs::path& host) {
+    fs::path relative = host.lexically_normal().lexically_relative(ExecutableFolder());
+    if (relative.empty() || relative == "." || *relative.begin() == "..")
+        return host;
+    std::error_code error;
+    if (fs::exists(host, error))
+        return host;
+    fs::path found = FindDataFile(relative);
+    return found.empty() ? host : found;
 }
 
 static bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
@@ -42,8 +66,9 @@ fs::path HostPathFromDevice(const WCHAR* devicePath) {
         return {};
     std::u16string_view path(devicePath);
     fs::path base("/");
-    if (StartsWithNoCase(path, kCardPrefix) &&
-        (path.size() == kCardPrefix.size() || path[kCardPrefix.size()] == u'\\')) {
+    bool onCard = StartsWithNoCase(path, kCardPrefix) &&
+                  (path.size() == kCardPrefix.size() || path[kCardPrefix.size()] == u'\\');
+    if (onCard) {
         base = StorageCardFolder();
         path.remove_prefix(kCardPrefix.size());
     }
@@ -53,7 +78,10 @@ fs::path HostPathFromDevice(const WCHAR* devicePath) {
             c = u'/';
     while (!rest.empty() && rest.front() == u'/')
         rest.erase(rest.begin());
-    return rest.empty() ? base : base / fs::path(WideToUtf8(rest));
+    if (rest.empty())
+        return base;
+    fs::path host = base / fs::path(WideToUtf8(rest));
+    return onCard ? host : InProgramFolder(host);
 }
 
 std::u16string DevicePathFromHost(const fs::path& hostPath) {
@@ -77,11 +105,43 @@ std::u16string DevicePathFromHost(const fs::path& hostPath) {
     return device;
 }
 
+// The handset's last error for a file that would not open, as its file system gives it.
+static DWORD LastErrorForOpen(const fs::path& host, int error) {
+    switch (error) {
+    case ENOENT: {
+        std::error_code ignored;
+        return fs::is_directory(host.parent_path(), ignored) ? ERROR_FILE_NOT_FOUND
+                                                             : ERROR_PATH_NOT_FOUND;
+    }
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return ERROR_ACCESS_DENIED;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
 std::FILE* OpenDeviceFile(const WCHAR* devicePath, const char* mode) {
     fs::path host = HostPathFromDevice(devicePath);
-    if (host.empty())
+    if (host.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        errno = ENOENT;
         return nullptr;
-    return std::fopen(host.c_str(), mode);
+    }
+    errno = 0;
+    std::FILE* file = std::fopen(host.c_str(), mode);
+    if (file == nullptr) {
+        int error = errno;
+        SetLastError(LastErrorForOpen(host, error));
+        // Callers may still ask errno why.
+        errno = error;
+    }
+    return file;
 }
 
 DWORD GetModuleFileNameW(HINSTANCE, WCHAR* out, DWORD capacity) {

@@ -1,6 +1,7 @@
 // Device paths. "\SD Card\..." names the storage-card folder on the host; any other absolute
-// device path "\a\b" names "/a/b". Every file the program opens by a device path goes through
-// OpenDeviceFile.
+// device path "\a\b" names "/a/b", except that a file in the executable's folder that is not
+// there is looked for in the data folders (platform/data_folders.h). Every file the program opens
+// by a device path goes through OpenDeviceFile.
 #pragma once
 
 #include "platform/types.h"
@@ -9,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-// The host folder behind "\SD Card": --storage-card, else $QUILLORY_STORAGE_CARD, else the folder
-// "SD Card" beside the executable.
+// The host folder behind "\SD Card": --storage-card, else $QUILLORY_STORAGE_CARD, else the first
+// data folder holding "SD Card", else "SD Card" beside the executable (which then does not exist).
 void SetStorageCardFolder(const std::filesystem::path& folder);
 std::filesystem::path StorageCardFolder();
 
@@ -19,7 +20,15 @@ std::filesystem::path HostPathFromDevice(const WCHAR* devicePath);
 // The device form of a host path (made absolute first).
 std::u16string DevicePathFromHost(const std::filesystem::path& hostPath);
 
-// fopen by device path; null when the path maps to nothing or the file cannot be opened.
+inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
+inline constexpr DWORD ERROR_GEN_FAILURE = 31;
+inline constexpr DWORD ERROR_INVALID_NAME = 123;
+inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+
+// fopen by device path; null when the path maps to nothing or the file cannot be opened, and the
+// thread's last error then says why, as the handset's would (ERROR_FILE_NOT_FOUND,
+// ERROR_PATH_NOT_FOUND when the folder is missing, ERROR_ACCESS_DENIED, ERROR_INVALID_NAME for a
+// path that is not absolute, ...). Success leaves the last error as it was.
 std::FILE* OpenDeviceFile(const WCHAR* devicePath, const char* mode);
 
 // The executable's own path in device form. Returns the characters written, or 0 when the path

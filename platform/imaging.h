@@ -3,18 +3,19 @@
 //
 // What it cannot do: the only class is the imaging factory, the only bitmap format is
 // PixelFormat16bppRGB565, pictures are JPEG, PNG or BMP (recognised by their first bytes, never by
-// their name), and IImage::Draw is not offered. Failures are reported by HRESULT; a picture that
+// their name), and IImage::Draw draws only into the device contexts of the drawing canvas
+// (platform/ddraw.h), only the whole picture. Failures are reported by HRESULT; a picture that
 // cannot be read also gets one line on standard error saying which and why.
 #pragma once
 
 #include "platform/types.h"
+#include "platform/unknown.h"
 
 inline constexpr DWORD COINIT_MULTITHREADED = 0;
 inline constexpr DWORD COINIT_APARTMENTTHREADED = 2;
 inline constexpr DWORD CLSCTX_INPROC_SERVER = 1;
 
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
-inline constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
 inline constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
 inline constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106u);
 // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
@@ -54,18 +55,14 @@ struct BitmapData {
     std::uintptr_t Reserved;
 };
 
-// Every object counts its references and frees itself when the last one is released.
-class IUnknown {
+// An encoded picture; it is decoded when a bitmap is made from it or when it is drawn.
+class IImage : public IUnknown {
   public:
-    virtual DWORD AddRef() = 0;
-    virtual DWORD Release() = 0;
-
-  protected:
-    virtual ~IUnknown() = default;
+    // Draws the whole picture scaled to dstRect (right > left, bottom > top) into a device
+    // context that a drawing canvas handed out, scaled as CreateBitmapFromImage scales it. What
+    // falls outside the context's pixels is clipped. srcRect must be null (the whole picture).
+    virtual HRESULT Draw(HDC dc, const RECT* dstRect, const RECT* srcRect) = 0;
 };
-
-// An encoded picture; it is decoded when a bitmap is made from it.
-class IImage : public IUnknown {};
 
 class IBitmapImage : public IUnknown {
   public:

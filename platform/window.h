@@ -166,6 +166,25 @@ class CDialog : public CWnd {
     int m_result = 0;
 };
 
+// A GDI font for the drawing calls of platform/gdi.h; released by DeleteObject or with the object.
+class CFont {
+  public:
+    CFont() = default;
+    ~CFont();
+    CFont(const CFont&) = delete;
+    CFont& operator=(const CFont&) = delete;
+
+    // pointSize in tenths of a point, turned into pixels with the vertical resolution of dc (the
+    // screen's when null); the default character set. faceName is matched by fontconfig, which
+    // may choose another face; characters that face lacks are drawn from the next faces it
+    // offers.
+    BOOL CreatePointFont(int pointSize, const WCHAR* faceName, HDC dc = nullptr);
+    BOOL DeleteObject();
+    operator HGDIOBJ() const { return m_hObject; }
+
+    HGDIOBJ m_hObject = nullptr;
+};
+
 class CWinApp {
   public:
     explicit CWinApp(const WCHAR* appName = nullptr);

@@ -10,8 +10,8 @@ EGLSurface g_eglSurface = EGL_NO_SURFACE;
 
 namespace {
 
-// What InitEGL created and nothing has released yet. The globals cannot tell: they keep stale
-// values once DestroyEGL has run.
+// What InitEGL created (the display once initialised) and nothing has released yet. The globals
+// cannot tell: they keep stale values once DestroyEGL has run.
 struct OwnedEgl {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
@@ -30,7 +30,8 @@ void ReleaseEarlierContext() {
         eglDestroySurface(g_owned.display, g_owned.surface);
     if (g_owned.context != EGL_NO_CONTEXT)
         eglDestroyContext(g_owned.display, g_owned.context);
-    g_owned = OwnedEgl{};
+    g_owned.context = EGL_NO_CONTEXT;
+    g_owned.surface = EGL_NO_SURFACE;
     // Our own release leaves nothing behind for the checks below to find.
     eglGetError();
 }
@@ -51,7 +52,7 @@ BOOL InitEGL(HWND window) {
         EGL_BLUE_SIZE,    5,
         EGL_ALPHA_SIZE,   EGL_DONT_CARE,
         EGL_DEPTH_SIZE,   16,
-        EGL_STENCIL_SIZE, EGL_DONT_CARE,
+        EGL_STENCIL_SIZE, 1, // the reflection is masked by the stencil: a first match may have none
         EGL_SURFACE_TYPE, EglSurfaceType(),
         EGL_NONE,
     };
@@ -78,6 +79,7 @@ BOOL InitEGL(HWND window) {
     eglInitialize(g_eglDisplay, &major, &minor);
     if (failed())
         return report("eglInitialize");
+    g_owned.display = g_eglDisplay;
 
     // Only the result decides, as on the handset; but a call that succeeds with no
     // configuration would leave `config` unset, so it fails too.
@@ -118,6 +120,10 @@ EGLBoolean SwapEGL() {
 }
 
 void DestroyEGL() {
+    // Once released (a demo may let go of EGL itself), the launcher's own release at its end
+    // finds nothing left to tear down.
+    if (g_owned.display == EGL_NO_DISPLAY)
+        return;
     eglMakeCurrent(g_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(g_eglDisplay, g_eglContext);
     eglDestroySurface(g_eglDisplay, g_eglSurface);

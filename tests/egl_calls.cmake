@@ -1,7 +1,8 @@
 # Watches the program's EGL and GL calls by wrapping them at link time: the start-up sequence
 # and what a demo does when EGL cannot be had.
 set(wrapped eglTerminate eglSwapBuffers eglInitialize glClear glClearColor glDrawArrays
-            glVertexPointer glMatrixMode glEnableClientState glViewport glGenTextures)
+            glVertexPointer glMatrixMode glEnableClientState glViewport glGenTextures
+            eglCreateContext eglDestroyContext)
 list(TRANSFORM wrapped PREPEND "--wrap=")
 list(JOIN wrapped "," wrapped_list)
 add_executable(quillory_egl_tests egl_calls/test_egl_calls.cpp)
@@ -15,6 +16,7 @@ add_test(NAME EglCalls.StartUpDemo COMMAND quillory_egl_tests
          --gtest_filter=StartUp.TheStartUpDemoRunsThenTheContextIsReleasedOnceAfterIt)
 add_test(NAME EglCalls.ChosenDemos COMMAND quillory_egl_tests
          --gtest_filter=StartUp.ChosenDemosRunInOrderThenTheContextIsReleasedOnce)
+add_test(NAME EglCalls.ManyRuns COMMAND quillory_egl_tests --gtest_filter=ManyRuns.*)
 add_test(NAME EglCalls.Unavailable COMMAND quillory_egl_tests --gtest_filter=EglUnavailable.*)
 set_tests_properties(EglCalls.Unavailable PROPERTIES
     ENVIRONMENT "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/quillory-no-vendor.json")

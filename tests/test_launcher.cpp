@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/resource.h>
 #include <string>
 
 namespace {
@@ -69,7 +70,8 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
     std::string error;
     ASSERT_TRUE(StartWindowSystem(true, error)) << error;
     test::TempDir dir;
-    ASSERT_TRUE(StartCapture({dir.path(), {}, false}, error)) << error;
+    // Only the frame the test looks for: capturing every frame of every demo costs minutes.
+    ASSERT_TRUE(StartCapture({dir.path(), {0}, false}, error)) << error;
 
     testing::internal::CaptureStderr();
     ClickingDialog dialog;
@@ -86,6 +88,27 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
         EXPECT_EQ(std::filesystem::exists(dir.path() / file), available) << file;
         EXPECT_EQ(err.find(message) != std::string::npos, !available) << message;
     }
+}
+
+// A person clicking through the demos for a long time: fifty runs in one process take about the
+// memory of one, since each run lets the previous run's context and surface go.
+TEST(DemoRuns, FiftyRunsTakeTheMemoryOfOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer holds freed memory back on purpose";
+#endif
+    auto peakOfChildren = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return usage.ru_maxrss; // kilobytes, the largest child so far
+    };
+    std::vector<std::string> args = {"--headless", "--no-sleep", "--demo", "2"};
+    ASSERT_EQ(test::RunQuillory(args).status, 0);
+    long one = peakOfChildren();
+    for (int k = 1; k < 50; ++k)
+        args.insert(args.end(), {"--demo", "2"});
+    ASSERT_EQ(test::RunQuillory(args).status, 0);
+    long fifty = peakOfChildren();
+    EXPECT_LT(fifty - one, 8 * 1024) << "one run: " << one << " KB, fifty runs: " << fifty << " KB";
 }
 
 struct BadCommandLine {

@@ -392,6 +392,7 @@ TEST_F(X11Test, DemosRenderInTheWindowAsOffScreen) {
         {"1"},
         {"3"},
         {"1", "3", "1"},
+        {"6", "9", "12"},
     };
     for (const auto& demos : cases) {
         test::TempDir windowed, offScreen;
@@ -429,13 +430,44 @@ TEST_F(X11Test, DemosRenderInTheWindowAsOffScreen) {
     }
 }
 
+// Demo27 draws its two pictures added on two texture units, in a 640 x 480 viewport of the
+// 800 x 480 window: its frames in the window equal those off screen.
+TEST_F(X11Test, Demo27RendersInTheWindowAsOffScreen) {
+    test::TempDir windowed, offScreen;
+    std::vector<std::string> args = {"--screen", "800x480",          "--no-sleep", "--demo",
+                                     "27",       "--capture-frames", "0,50,last"};
+    auto windowArgs = args, headlessArgs = args;
+    windowArgs.insert(windowArgs.end(), {"--capture", windowed.path().string()});
+    headlessArgs.insert(headlessArgs.end(), {"--headless", "--capture", offScreen.path().string()});
+    int before = screen_->Connections();
+    test::RunResult window = test::RunQuillory(windowArgs);
+    ASSERT_EQ(window.status, 0) << window.err;
+    EXPECT_EQ(screen_->Connections(), before + 1);
+    ASSERT_EQ(test::RunQuillory(headlessArgs).status, 0);
+
+    std::vector<std::string> names = Files(windowed.path());
+    ASSERT_EQ(names,
+              (std::vector<std::string>{"demo27-0000.png", "demo27-0050.png", "demo27-0099.png"}));
+    ASSERT_EQ(names, Files(offScreen.path()));
+    for (const std::string& name : names) {
+        test::Image inWindow = test::ReadPng(windowed.path() / name);
+        EXPECT_EQ(inWindow.width, 800) << name;
+        EXPECT_TRUE(SameImage(inWindow, test::ReadPng(offScreen.path() / name))) << name;
+        // Not a blank frame that would equal any other: the cube is there.
+        EXPECT_GT(std::count_if(inWindow.rgb.begin(), inWindow.rgb.end(),
+                                [](std::uint8_t v) { return v > 100; }),
+                  10000)
+            << name;
+    }
+}
+
 // The dialog fills the screen it is told about, carries its title and icon, and reads input:
 // a disabled button ignores a click, the Left key asks for Demo30, a click on the dialog ends it.
 TEST_F(X11Test, LauncherWindowFillsTheScreenAndTakesInput) {
     RequireTools({"xwininfo", "xprop", "xdotool"});
     test::TempDir folder, captures;
     Process program({QUILLORY_BINARY, "--interactive", "--screen", "640x480", "--no-sleep",
-                     "--capture", captures.path().string(), "--capture-frames", "0"},
+                     "--capture", captures.path().string(), "--capture-frames", "last"},
                     folder.path());
     ASSERT_TRUE(program.started());
     // Made at the template's size, then given the screen's.
@@ -453,11 +485,9 @@ TEST_F(X11Test, LauncherWindowFillsTheScreenAndTakesInput) {
                  "mousemove", "--window", "%1", std::to_string(kDemo01X), std::to_string(kDemo01Y),
                  "click", "1", "key", "Left"});
     ASSERT_EQ(input.status, 0);
-    // Demo30 either runs or is reported as not there yet, depending on the build.
-    ASSERT_TRUE(WaitUntil([&] {
-        return program.err().find("Demo 30 is not available yet") != std::string::npos ||
-               fs::exists(captures.path() / "demo30-0000.png");
-    }));
+    // The last frame is saved when the demo has ended; a click made before that would be
+    // dropped, as input during a demo is.
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(captures.path() / "demo30-0189.png"); }, 120));
     ASSERT_EQ(RunTool({"xdotool", "search", "--name", "^Quillory$", "mousemove", "--window", "%1",
                        std::to_string(kEmptyX), std::to_string(kEmptyY), "click", "1"})
                   .status,
@@ -571,8 +601,8 @@ int ChildWindows(const std::string& name) {
     return at == std::string::npos ? -1 : std::atoi(info.out.c_str() + line + 1);
 }
 
-// Every InitEGL on the dialog gets a surface, each in a window of its own; once DestroyEGL has
-// released them, the next InitEGL clears the old windows away.
+// Every InitEGL on the dialog gets a surface in a window of its own, and lets the earlier one go
+// with its window, so a run of demos keeps one; after DestroyEGL the next InitEGL starts afresh.
 TEST_F(X11Test, EachSurfaceGetsAWindowOfItsOwn) {
     RequireTools({"xwininfo"});
     std::string error;
@@ -584,7 +614,7 @@ TEST_F(X11Test, EachSurfaceGetsAWindowOfItsOwn) {
     EXPECT_FALSE(InitEGL(nullptr));
     EXPECT_TRUE(InitEGL(&window));
     EXPECT_TRUE(InitEGL(&window));
-    EXPECT_EQ(ChildWindows("Quillory"), 2);
+    EXPECT_EQ(ChildWindows("Quillory"), 1);
     EGLint width = 0, height = 0;
     eglQuerySurface(g_eglDisplay, g_eglSurface, EGL_WIDTH, &width);
     eglQuerySurface(g_eglDisplay, g_eglSurface, EGL_HEIGHT, &height);

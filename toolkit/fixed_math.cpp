@@ -17,15 +17,6 @@ FixedTable MakeFixedTable(double (*function)(double)) {
     return table;
 }
 
-// Sums and differences wrap, as the handset's 32-bit registers do.
-GLfixed Add(GLfixed a, GLfixed b) {
-    return static_cast<GLfixed>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-GLfixed Sub(GLfixed a, GLfixed b) {
-    return static_cast<GLfixed>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
 std::int64_t Abs64(GLfixed a) {
     return a < 0 ? -std::int64_t{a} : std::int64_t{a};
 }
@@ -46,9 +37,9 @@ FixedMatrix& FixedMatrixMultiply(FixedMatrix& result, const FixedMatrix& a, cons
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
             GLfixed sum = FixedMul(a[4 * i], b[j]);
-            sum = Add(sum, FixedMul(a[4 * i + 1], b[4 + j]));
-            sum = Add(sum, FixedMul(a[4 * i + 2], b[8 + j]));
-            sum = Add(sum, FixedMul(a[4 * i + 3], b[12 + j]));
+            sum = FixedAdd(sum, FixedMul(a[4 * i + 1], b[4 + j]));
+            sum = FixedAdd(sum, FixedMul(a[4 * i + 2], b[8 + j]));
+            sum = FixedAdd(sum, FixedMul(a[4 * i + 3], b[12 + j]));
             product[4 * i + j] = sum;
         }
     }
@@ -83,7 +74,7 @@ void FixedMatrixPerspective(FixedMatrix& m, GLfixed fovy, GLfixed aspect, GLfixe
     if (landscape && aspect != 0)
         aspect = FixedDiv(FIXED_ONE, aspect);
     const GLfixed t = FixedTan(FixedMul(fovy, 32768));
-    const GLfixed depth = Sub(zNear, zFar);
+    const GLfixed depth = FixedSub(zNear, zFar);
     // An aspect of 1/65536 inverts to 2^32, which wraps to a zero aspect too.
     if (aspect == 0 || t == 0 || depth == 0) {
         SetIdentity(m);
@@ -93,7 +84,7 @@ void FixedMatrixPerspective(FixedMatrix& m, GLfixed fovy, GLfixed aspect, GLfixe
     m = FixedMatrix{};
     m[0] = FixedDiv(f, aspect);
     m[5] = f;
-    m[10] = FixedDiv(Add(zNear, zFar), depth);
+    m[10] = FixedDiv(FixedAdd(zNear, zFar), depth);
     m[11] = -FIXED_ONE;
     // Doubled by a one-bit shift, which wraps.
     const GLfixed half = FixedMul(FixedDiv(zFar, depth), zNear);
@@ -109,9 +100,9 @@ void FixedMatrixPerspective(FixedMatrix& m, GLfixed fovy, GLfixed aspect, GLfixe
 
 void FixedVectorCross(FixedVector3& result, const FixedVector3& a, const FixedVector3& b) {
     const FixedVector3 cross{
-        Sub(FixedMul(a.y, b.z), FixedMul(a.z, b.y)),
-        Sub(FixedMul(a.z, b.x), FixedMul(a.x, b.z)),
-        Sub(FixedMul(a.x, b.y), FixedMul(a.y, b.x)),
+        FixedSub(FixedMul(a.y, b.z), FixedMul(a.z, b.y)),
+        FixedSub(FixedMul(a.z, b.x), FixedMul(a.x, b.z)),
+        FixedSub(FixedMul(a.x, b.y), FixedMul(a.y, b.x)),
     };
     result = cross;
 }
@@ -137,7 +128,7 @@ void FixedVectorNormalize(FixedVector3& dst, const FixedVector3& src) {
 
 FixedMatrix& FixedMatrixLookAt(FixedMatrix& m, const FixedVector3& eye, const FixedVector3& centre,
                                const FixedVector3& up) {
-    FixedVector3 f{Sub(centre.x, eye.x), Sub(centre.y, eye.y), Sub(centre.z, eye.z)};
+    FixedVector3 f{FixedSub(centre.x, eye.x), FixedSub(centre.y, eye.y), FixedSub(centre.z, eye.z)};
     FixedVectorNormalize(f, f);
     FixedVector3 u;
     FixedVectorNormalize(u, up);

@@ -30,6 +30,15 @@ extern const FixedTable g_fixedCosTable;
 extern const FixedTable g_fixedSinTable;
 extern const FixedTable g_fixedTanTable;
 
+// Sums and differences wrap, as the handset's 32-bit registers do; a plain int sum that
+// overflows would be undefined.
+inline GLfixed FixedAdd(GLfixed a, GLfixed b) {
+    return static_cast<GLfixed>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+inline GLfixed FixedSub(GLfixed a, GLfixed b) {
+    return static_cast<GLfixed>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
 // A float as 16.16: times 65536 in single precision, truncated toward zero. Values beyond the
 // 32-bit range saturate and NaN gives 0, where a bare cast would be undefined.
 inline GLfixed FloatToFixed(float value) {
@@ -41,6 +50,12 @@ inline GLfixed FloatToFixed(float value) {
     if (scaled < -2147483648.0f)
         return INT32_MIN;
     return static_cast<GLfixed>(scaled);
+}
+
+// Whole units as 16.16: shifted left by 16 in 32-bit arithmetic, the bits pushed past the top
+// dropped (exact while |whole| < 32768).
+inline GLfixed IntToFixed(std::int32_t whole) {
+    return static_cast<GLfixed>(static_cast<std::uint32_t>(whole) << 16);
 }
 
 // Truncates toward zero, not toward minus infinity; the low 32 bits are kept (wrapping).

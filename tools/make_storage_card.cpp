@@ -151,11 +151,15 @@ Canvas DrawFloor(int size) {
     return c;
 }
 
-// An invented flag: two bands split by a white stripe, a blue hoist triangle and a star.
+// An invented flag: two bands split by a white stripe, a blue hoist triangle and a star. Thin
+// stripes run the length of each band, so a wave travelling along the flag bends lines
+// everywhere on it, not only at its edges.
 Canvas DrawFlag(int width, int height) {
     Canvas c = gen::MakeCanvas(width, height);
     auto w = static_cast<float>(width), h = static_cast<float>(height);
     gen::Paint(c, [&](float, float y) { return y < h / 2 ? Hex(0xD8342C) : Hex(0x00784A); });
+    for (float y : {0.13f, 0.27f, 0.73f, 0.87f})
+        gen::FillBox(c, w / 2, h * y, w, h * 0.022f, 0, Hex(0xF4EFE2));
     gen::FillBox(c, w / 2, h / 2, w, h * 0.11f, 0, Hex(0xF2C230));
     gen::FillBox(c, w / 2, h / 2, w, h * 0.08f, 0, Hex(0xFFFFFF));
     gen::FillPolygon(c, {{-2, -2}, {w * 0.42f, h / 2}, {-2, h + 2}}, Hex(0xF2C230));
@@ -257,17 +261,20 @@ Canvas DrawBust(int size) {
     return c;
 }
 
+// White and mid-grey squares: multiplied onto a picture, the picture still shows through the
+// grey ones, and the squares' edges show the filtering as they slide.
 Canvas DrawChecker(int size, int squares) {
     Canvas c = gen::MakeCanvas(size, size);
     int cell = size / squares;
     gen::Paint(c, [&](float x, float y) {
         int i = static_cast<int>(x) / cell, j = static_cast<int>(y) / cell;
-        return (i + j) % 2 ? Hex(0x404040) : Hex(0xFFFFFF);
+        return (i + j) % 2 ? Hex(0x8C8C8C) : Hex(0xFFFFFF);
     });
     return c;
 }
 
-// A checkerboard of rough stone, kept dark enough to be added onto another picture.
+// A checkerboard of rough stone, kept dark enough to be added onto another picture without
+// washing it out.
 Canvas DrawRockChecker(int size, int squares) {
     Canvas c = gen::MakeCanvas(size, size);
     auto s = static_cast<float>(size);
@@ -280,7 +287,7 @@ Canvas DrawRockChecker(int size, int squares) {
             gen::Clamp01(1 - std::fabs(gen::Fbm(u * 0.7f + 4, v * 0.7f, 66, 4) - 0.5f) * 40);
         Rgb rock = Mix(Hex(0x2A2520), Hex(0x8A7A66), f);
         rock = Mix(rock, Hex(0x0A0806), crack * 0.8f);
-        return (i + j) % 2 ? Scale(rock, 0.45f) : Scale(rock, 0.85f);
+        return (i + j) % 2 ? Scale(rock, 0.12f) : Scale(rock, 0.45f);
     });
     return c;
 }
@@ -745,7 +752,7 @@ int main(int argc, char** argv) {
     WriteFile(card / "002.jpg", floor);
     WriteFile(card / "saflag.bmp", gen::EncodeBmp24(DrawFlag(256, 128)));
     WriteFile(card / "zeus.bmp", gen::EncodeBmp24(DrawBust(256)));
-    WriteFile(card / "checker.bmp", gen::EncodeBmp24(DrawChecker(256, 8)));
+    WriteFile(card / "checker.bmp", gen::EncodeBmp24(DrawChecker(256, 4)));
     WriteFile(card / "rockchecker.bmp", gen::EncodeBmp24(DrawRockChecker(256, 4)));
     WriteMusicFolder(card);
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Everything the tests need on a fresh machine: packages, a build, the test suites; then the
-# decoding, tag, track-list and start-up suites again under AddressSanitizer and
+# Everything the tests need on a fresh machine: packages, a build, its Debian package, the test
+# suites; then the decoding, tag, track-list and start-up suites again under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
 "$root/tools/build.sh"
+# The package too, so that its suite reads back the package of this very build.
+"$root/tools/package.sh" >/dev/null
 (cd "${QUILLORY_BUILD_DIR:-$root/build}" && ctest -j "$jobs" --output-on-failure --timeout 600)
 
 if [ "${QUILLORY_SKIP_SANITIZERS:-0}" != 1 ]; then

@@ -2,11 +2,12 @@
 // and RGB565 bitmaps.
 #include "platform/imaging.h"
 
+#include "platform/device_context.h"
 #include "platform/files.h"
 #include "platform/imaging/picture.h"
 #include "platform/wide.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,34 +35,17 @@ void ReportFailure(const std::string& source, const std::string& why) {
     std::fprintf(stderr, "imaging: %s: %s\n", source.c_str(), why.c_str());
 }
 
-template <typename Interface> class Counted : public Interface {
-  public:
-    Counted() { ++g_liveObjects; }
-    Counted(const Counted&) = delete;
-    Counted& operator=(const Counted&) = delete;
-    DWORD AddRef() override { return ++m_references; }
-    DWORD Release() override {
-        DWORD left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-  protected:
-    ~Counted() override { --g_liveObjects; }
-
-  private:
-    DWORD m_references = 1;
-};
-
 class EncodedImage final : public Counted<IImage> {
   public:
     // From a file: the image owns a copy of the file's bytes.
     EncodedImage(std::vector<std::uint8_t> owned, std::string source)
-        : m_owned(std::move(owned)), m_bytes(m_owned), m_source(std::move(source)) {}
+        : Counted(g_liveObjects), m_owned(std::move(owned)), m_bytes(m_owned),
+          m_source(std::move(source)) {}
     // From a buffer: the caller's bytes, read in place.
     EncodedImage(imaging::Bytes bytes, std::string source)
-        : m_bytes(bytes), m_source(std::move(source)) {}
+        : Counted(g_liveObjects), m_bytes(bytes), m_source(std::move(source)) {}
+
+    HRESULT Draw(HDC dc, const RECT* dstRect, const RECT* srcRect) override;
 
     imaging::Bytes Bytes() const { return m_bytes; }
     const std::string& Source() const { return m_source; }
@@ -75,7 +59,7 @@ class EncodedImage final : public Counted<IImage> {
 class Rgb565Bitmap final : public Counted<IBitmapImage> {
   public:
     Rgb565Bitmap(UINT width, UINT height, std::vector<std::uint16_t> pixels)
-        : m_width(width), m_height(height), m_pixels(std::move(pixels)) {}
+        : Counted(g_liveObjects), m_width(width), m_height(height), m_pixels(std::move(pixels)) {}
 
     HRESULT LockBits(const RECT* rect, UINT flags, PixelFormatID format,
                      BitmapData* lockedData) override {
@@ -119,6 +103,55 @@ class Rgb565Bitmap final : public Counted<IBitmapImage> {
     bool m_locked = false;
 };
 
+HRESULT EncodedImage::Draw(HDC dc, const RECT* dstRect, const RECT* srcRect) {
+    PixelTarget target;
+    if (!FindPixelTarget(dc, target) || dstRect == nullptr)
+        return E_INVALIDARG;
+    if (srcRect != nullptr)
+        return E_NOTIMPL;
+    const RECT& r = *dstRect;
+    std::string why;
+    if (r.right <= r.left || r.bottom <= r.top ||
+        !imaging::CheckPictureSize(static_cast<std::uint64_t>(std::int64_t{r.right} - r.left),
+                                   static_cast<std::uint64_t>(std::int64_t{r.bottom} - r.top), why))
+        return E_INVALIDARG;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    imaging::RgbPicture picture;
+    if (!imaging::DecodePicture(m_bytes, width, height, picture, why)) {
+        ReportFailure(m_source, why);
+        return E_FAIL;
+    }
+    const std::ptrdiff_t pitch = target.pitchBytes / 2;
+    const bool inside =
+        r.left >= 0 && r.top >= 0 && r.right <= target.width && r.bottom <= target.height;
+    // The usual case, the whole rectangle on the canvas, is scaled straight into its rows.
+    if (inside) {
+        std::uint16_t* first = target.pixels + r.top * pitch + r.left;
+        if (!imaging::ResampleToRgb565(picture, width, height, first, pitch)) {
+            ReportFailure(m_source, "out of memory");
+            return E_OUTOFMEMORY;
+        }
+        return S_OK;
+    }
+    // Partly or wholly off the canvas: scaled whole, then only what lands on the canvas copied.
+    const int left = std::max<LONG>(r.left, 0), right = std::min<LONG>(r.right, target.width);
+    const int top = std::max<LONG>(r.top, 0), bottom = std::min<LONG>(r.bottom, target.height);
+    if (left >= right || top >= bottom)
+        return S_OK;
+    try {
+        std::vector<std::uint16_t> scaled(static_cast<std::size_t>(width) * height);
+        if (!imaging::ResampleToRgb565(picture, width, height, scaled.data()))
+            throw std::bad_alloc();
+        for (int y = top; y < bottom; ++y)
+            std::copy_n(&scaled[static_cast<std::size_t>(y - r.top) * width + (left - r.left)],
+                        right - left, target.pixels + y * pitch + left);
+    } catch (const std::bad_alloc&) {
+        ReportFailure(m_source, "out of memory");
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
 HRESULT ReadWholeFile(const WCHAR* devicePath, std::vector<std::uint8_t>& bytes, std::string& why) {
     std::string host = HostPathFromDevice(devicePath).string();
     if (host.empty()) {
@@ -152,6 +185,8 @@ HRESULT ReadWholeFile(const WCHAR* devicePath, std::vector<std::uint8_t>& bytes,
 
 class ImagingFactory final : public Counted<IImagingFactory> {
   public:
+    ImagingFactory() : Counted(g_liveObjects) {}
+
     HRESULT CreateImageFromFile(const WCHAR* devicePath, IImage** image) override {
         if (image == nullptr)
             return E_POINTER;

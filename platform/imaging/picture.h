@@ -3,6 +3,7 @@
 // kMaxPicturePixels pixels' worth of picture.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -46,8 +47,10 @@ bool ReadBmpInfo(Bytes bytes, PictureInfo& info, std::string& why);
 bool DecodeBmp(Bytes bytes, RgbPicture& picture, std::string& why);
 
 // Scales to width x height (area averaging along an axis that shrinks, bilinear along one that
-// grows) and writes packed RGB565 rows, red in bits 15-11. Fails only when memory runs out.
-bool ResampleToRgb565(const RgbPicture& picture, int width, int height, std::uint16_t* out);
+// grows) and writes RGB565 rows, red in bits 15-11, outStride pixels apart (0: packed rows).
+// Fails only when memory runs out.
+bool ResampleToRgb565(const RgbPicture& picture, int width, int height, std::uint16_t* out,
+                      std::ptrdiff_t outStride = 0);
 
 // Shared by the decoders: a size is acceptable when both sides are positive and the pixel count
 // stays within kMaxPicturePixels.

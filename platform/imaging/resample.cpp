@@ -75,7 +75,10 @@ int ToBits(float value, float scale, int most) {
 
 } // namespace
 
-bool ResampleToRgb565(const RgbPicture& picture, int width, int height, std::uint16_t* out) {
+bool ResampleToRgb565(const RgbPicture& picture, int width, int height, std::uint16_t* out,
+                      std::ptrdiff_t outStride) {
+    if (outStride == 0)
+        outStride = width;
     try {
         Taps across, down;
         BuildTaps(picture.width, width, across);
@@ -105,7 +108,7 @@ bool ResampleToRgb565(const RgbPicture& picture, int width, int height, std::uin
                 for (std::size_t k = 0; k < rowFloats; ++k)
                     sum[k] += in[k] * w;
             }
-            std::uint16_t* line = out + static_cast<std::size_t>(y) * width;
+            std::uint16_t* line = out + y * outStride;
             for (int x = 0; x < width; ++x) {
                 const float* c = &sum[static_cast<std::size_t>(x) * 3];
                 line[x] = static_cast<std::uint16_t>((ToBits(c[0], 31.0f / 255, 31) << 11) |

@@ -7,6 +7,7 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 namespace {
 std::vector<std::string> g_calls;
 int g_glCalls = 0;
+// Contexts created and not yet destroyed, and the most there ever were at once.
+int g_liveContexts = 0;
+int g_mostLiveContexts = 0;
 
 int Count(const std::string& name) {
     return static_cast<int>(std::count(g_calls.begin(), g_calls.end(), name));
@@ -32,6 +36,21 @@ void __real_glMatrixMode(GLenum);
 void __real_glEnableClientState(GLenum);
 void __real_glViewport(GLint, GLint, GLsizei, GLsizei);
 void __real_glGenTextures(GLsizei, GLuint*);
+EGLContext __real_eglCreateContext(EGLDisplay, EGLConfig, EGLContext, const EGLint*);
+EGLBoolean __real_eglDestroyContext(EGLDisplay, EGLContext);
+
+EGLContext __wrap_eglCreateContext(EGLDisplay d, EGLConfig c, EGLContext share, const EGLint* a) {
+    EGLContext context = __real_eglCreateContext(d, c, share, a);
+    if (context != EGL_NO_CONTEXT)
+        g_mostLiveContexts = std::max(g_mostLiveContexts, ++g_liveContexts);
+    return context;
+}
+EGLBoolean __wrap_eglDestroyContext(EGLDisplay d, EGLContext c) {
+    EGLBoolean done = __real_eglDestroyContext(d, c);
+    if (done)
+        --g_liveContexts;
+    return done;
+}
 
 EGLBoolean __wrap_eglTerminate(EGLDisplay d) {
     g_calls.push_back("eglTerminate");
@@ -92,6 +111,19 @@ TEST(StartUp, ChosenDemosRunInOrderThenTheContextIsReleasedOnce) {
                                      "eglSwapBuffers", "eglInitialize",  "eglSwapBuffers",
                                      "eglTerminate"};
     EXPECT_EQ(g_calls, want);
+}
+
+// Each run lets the previous run's context and surface go, so a person clicking through the
+// demos does not pile them up; the launcher's own shut-down releases the last.
+TEST(ManyRuns, KeepOneContextAtATime) {
+    std::vector<std::string> args = {"--headless", "--no-sleep"};
+    for (int round = 0; round < 13; ++round)
+        for (int n = 1; n <= 4; ++n)
+            args.insert(args.end(), {"--demo", std::to_string(n)});
+    ASSERT_EQ(test::RunMain(args), 0);
+    EXPECT_EQ(Count("eglSwapBuffers"), 52);
+    EXPECT_EQ(g_mostLiveContexts, 1);
+    EXPECT_EQ(g_liveContexts, 0);
 }
 
 TEST(EglUnavailable, EveryDemoSaysSoOnceAndMakesNoGlCall) {

@@ -219,6 +219,9 @@ TEST(FountainProgram, RunsToTheEndWithoutItsPictures) {
     auto copy = dir.path() / "quillory";
     std::filesystem::copy_file(QUILLORY_BINARY, copy);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    // Nor in the data folders, where an installed copy would otherwise stand in.
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+        setenv(name, dir.path().c_str(), 1);
     test::TempDir frames;
     auto result = test::RunQuillory({"--headless", "--no-sleep", "--capture",
                                      frames.path().string(), "--capture-frames", "last"},

@@ -1,0 +1,9 @@
+// Demos 19 and 20, several passes a frame: one quad drawn three times with three bitmap textures
+// (a base picture, a scrolling layer that multiplies it, a scrolling layer added on top), and a
+// spinning, bobbing cube reflected in a translucent floor through the stencil buffer.
+#pragma once
+
+#include "platform/types.h"
+
+void OnDemo19(HWND window);
+void OnDemo20(HWND window);

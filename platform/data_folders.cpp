@@ -1,0 +1,77 @@
+#include "platform/data_folders.h"
+
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDataName = "quillory";
+
+void AddFolder(std::vector<fs::path>& folders, const fs::path& folder) {
+    fs::path normal = folder.lexically_normal();
+    if (normal.empty() || std::find(folders.begin(), folders.end(), normal) != folders.end())
+        return;
+    folders.push_back(normal);
+}
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+} // namespace
+
+std::vector<fs::path> DataFoldersFor(const DataSearchEnvironment& environment) {
+    std::vector<fs::path> folders;
+    AddFolder(folders, environment.executableFolder);
+    AddFolder(folders, environment.executableFolder / ".." / "share" / kDataName);
+
+    fs::path dataHome(environment.xdgDataHome);
+    if (!dataHome.is_absolute()) {
+        fs::path home(environment.home);
+        dataHome = home.is_absolute() ? home / ".local" / "share" : fs::path();
+    }
+    if (!dataHome.empty())
+        AddFolder(folders, dataHome / kDataName);
+
+    std::string_view dirs = environment.xdgDataDirs;
+    if (dirs.find_first_not_of(':') == std::string_view::npos)
+        dirs = "/usr/local/share/:/usr/share/";
+    while (!dirs.empty()) {
+        std::size_t colon = dirs.find(':');
+        fs::path dir(dirs.substr(0, colon));
+        if (dir.is_absolute())
+            AddFolder(folders, dir / kDataName);
+        if (colon == std::string_view::npos)
+            break;
+        dirs.remove_prefix(colon + 1);
+    }
+    return folders;
+}
+
+const std::vector<fs::path>& DataFolders() {
+    static const std::vector<fs::path> folders =
+        DataFoldersFor({ExecutableFolder(), Environment("HOME"), Environment("XDG_DATA_HOME"),
+                        Environment("XDG_DATA_DIRS")});
+    return folders;
+}
+
+fs::path FindDataFileIn(const std::vector<fs::path>& folders, const fs::path& relative) {
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        fs::path candidate = folder / relative;
+        if (fs::exists(candidate, error))
+            return candidate;
+    }
+    return {};
+}
+
+fs::path FindDataFile(const fs::path& relative) {
+    return FindDataFileIn(DataFolders(), relative);
+}

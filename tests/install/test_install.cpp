@@ -1,0 +1,339 @@
+// The program as a user installs it: `cmake --install` into a temporary prefix, and the Debian
+// package made by tools/package.sh, unpacked. Each runs from another folder with its data found
+// where it was installed, and with no system-wide installation able to stand in for it.
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kMusicFolder = "[멜론 인기가요] 7월21일짜 - 태그,가사완벽 (192kb)[";
+
+std::string Quoted(const fs::path& path) {
+    std::string quoted = "'";
+    for (char c : path.string())
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs a shell command; its standard output goes to `out`. Returns its exit status.
+int Shell(const std::string& command, std::string* out = nullptr) {
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        if (out)
+            out->append(buffer, n);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Splits at any of `separators`, dropping empty pieces.
+std::vector<std::string> Split(const std::string& text, const char* separators) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of(separators, start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Runs from a folder of its own, with HOME and the XDG data folders pointing at an empty
+// folder and no storage card chosen, so only what was installed can be found.
+class Elsewhere : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        fs::current_path(cwd_.path());
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+            setenv(name, empty_.path().c_str(), 1);
+        unsetenv("QUILLORY_STORAGE_CARD");
+    }
+    void TearDown() override { fs::current_path(previous_); }
+
+    // The default run: Demo32 to its end, its floor and particles textured.
+    void ExpectTexturedFountain(const fs::path& program) {
+        test::TempDir capture;
+        test::RunResult result =
+            test::RunQuillory({"--headless", "--no-sleep", "--capture", capture.path().string(),
+                               "--capture-frames", "last"},
+                              {}, program.string());
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "end\\n");
+        // A missing picture would be named here.
+        EXPECT_EQ(result.err, "");
+        test::Image last = test::ReadPng(capture.path() / "demo32-0499.png");
+        ASSERT_FALSE(last.empty());
+        // The floor's grey tiles fill the bottom third; glowing particles rise in the top half.
+        // Without the pictures both are black.
+        int floorTexels = 0, bright = 0;
+        for (int y = 0; y < last.height; ++y) {
+            for (int x = 0; x < last.width; ++x) {
+                const std::uint8_t* p = last.AtGl(x, y);
+                int low = std::min({p[0], p[1], p[2]}), high = std::max({p[0], p[1], p[2]});
+                if (y < last.height / 3 && p[0] + p[1] + p[2] > 300 && high - low < 40)
+                    ++floorTexels;
+                if (y > last.height / 2 && p[0] > 200 && p[1] > 100)
+                    ++bright;
+            }
+        }
+        EXPECT_GT(floorTexels, last.width * (last.height / 3) / 2);
+        EXPECT_GT(bright, 50);
+    }
+
+    // Demo29 shows the sample card's covers: bright colours, where a card without music would
+    // give only the grey stand-in picture.
+    void ExpectSampleCovers(const fs::path& program) {
+        test::TempDir capture;
+        test::RunResult result =
+            test::RunQuillory({"--headless", "--no-sleep", "--demo", "29", "--capture",
+                               capture.path().string(), "--capture-frames", "0"},
+                              {}, program.string());
+        ASSERT_EQ(result.status, 0) << result.err;
+        test::Image first = test::ReadPng(capture.path() / "demo29-0000.png");
+        ASSERT_FALSE(first.empty());
+        int colourful = 0;
+        for (std::size_t i = 0; i + 2 < first.rgb.size(); i += 3) {
+            auto [low, high] = std::minmax({first.rgb[i], first.rgb[i + 1], first.rgb[i + 2]});
+            if (high - low > 80)
+                ++colourful;
+        }
+        EXPECT_GT(colourful, 10000);
+    }
+
+    test::TempDir cwd_, empty_;
+    fs::path previous_;
+};
+
+class InstalledPrefix : public Elsewhere {
+  protected:
+    void SetUp() override {
+        Elsewhere::SetUp();
+        std::string log;
+        ASSERT_EQ(Shell(std::string(Quoted(QUILLORY_CMAKE)) + " --install " +
+                            Quoted(QUILLORY_BUILD_DIR) + " --prefix " + Quoted(prefix()) + " 2>&1",
+                        &log),
+                  0)
+            << log;
+    }
+    fs::path prefix() const { return root_.path() / "prefix"; }
+    fs::path program() const { return prefix() / "bin" / "quillory"; }
+    fs::path data() const { return prefix() / "share" / "quillory"; }
+
+    test::TempDir root_;
+};
+
+TEST_F(InstalledPrefix, ProgramDataAndManualPageInTheirFolders) {
+    for (const fs::path& file :
+         {program(), data() / "star.bmp", data() / "002.jpg", data() / "SD Card" / "saflag.bmp",
+          data() / "SD Card" / "001.jpg", data() / "SD Card" / kMusicFolder,
+          prefix() / "share" / "man" / "man1" / "quillory.1.gz"})
+        EXPECT_TRUE(fs::exists(file)) << file;
+    // Nothing but the program in bin/.
+    EXPECT_EQ(std::distance(fs::directory_iterator(prefix() / "bin"), fs::directory_iterator()), 1);
+}
+
+TEST_F(InstalledPrefix, StartUpDemoFindsItsPictures) {
+    ExpectTexturedFountain(program());
+}
+
+TEST_F(InstalledPrefix, CoverDemoFindsTheSampleCard) {
+    ExpectSampleCovers(program());
+}
+
+TEST_F(InstalledPrefix, DataFoundInTheXdgDataFolders) {
+    // The data moved out of the prefix into the second of two XDG data folders.
+    fs::path xdg = root_.path() / "xdg";
+    fs::create_directories(xdg);
+    fs::rename(data(), xdg / "quillory");
+    setenv("XDG_DATA_DIRS", (empty_.path().string() + ":" + xdg.string()).c_str(), 1);
+    ExpectSampleCovers(program());
+}
+
+TEST_F(InstalledPrefix, TagAndScanReadTheInstalledCard) {
+    fs::path music = data() / "SD Card" / kMusicFolder;
+    test::RunResult scan = test::RunQuillory({"--scan", music.string()}, {}, program().string());
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    std::vector<std::string> tracks = Lines(scan.out);
+    // Every music file of the card, sub-folders included, and nothing else.
+    std::set<std::string> expected;
+    for (const auto& entry : fs::recursive_directory_iterator(music)) {
+        std::string extension = entry.path().extension().string();
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (entry.is_regular_file() &&
+            std::set<std::string>{".mp3", ".wma", ".ogg", ".flac", ".wav"}.count(extension))
+            expected.insert(entry.path().string());
+    }
+    EXPECT_GT(expected.size(), 20u);
+    EXPECT_EQ(std::set<std::string>(tracks.begin(), tracks.end()), expected);
+    EXPECT_EQ(tracks.size(), expected.size());
+
+    std::vector<std::string> args = {"--tag"};
+    args.insert(args.end(), tracks.begin(), tracks.end());
+    test::RunResult tags = test::RunQuillory(args, {}, program().string());
+    ASSERT_EQ(tags.status, 0) << tags.err;
+    std::vector<std::string> lines = Lines(tags.out);
+    ASSERT_EQ(lines.size(), tracks.size());
+    int withCover = 0;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(line.find("\"result\":1,") != std::string::npos ||
+                    line.find("\"result\":3,") != std::string::npos)
+            << line;
+        withCover += line.find("\"result\":3,") != std::string::npos;
+    }
+    EXPECT_GT(withCover, 0);
+}
+
+// The package tools/package.sh left in the build folder. Skipped without dpkg-deb, without a
+// package, or with a package older than the program (made before the last build).
+class Package : public Elsewhere {
+  protected:
+    void SetUp() override {
+        Elsewhere::SetUp();
+        if (Shell("command -v dpkg-deb >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "dpkg-deb is not available";
+        for (const auto& entry : fs::directory_iterator(QUILLORY_BUILD_DIR)) {
+            std::string name = entry.path().filename().string();
+            if (name.starts_with("quillory_") && name.ends_with(".deb"))
+                deb_ = entry.path();
+        }
+        if (deb_.empty())
+            GTEST_SKIP() << "no package in the build folder: run tools/package.sh";
+        if (fs::last_write_time(deb_) < fs::last_write_time(QUILLORY_BINARY))
+            GTEST_SKIP() << deb_ << " is older than the program: run tools/package.sh";
+    }
+
+    fs::path deb_;
+};
+
+TEST_F(Package, DependsOnTheRuntimeLibrariesAndAHangulFont) {
+    std::string depends;
+    ASSERT_EQ(Shell("dpkg-deb -f " + Quoted(deb_) + " Depends", &depends), 0);
+    std::set<std::string> names;
+    // "name (>= version)" items, alternatives split at "|".
+    for (const std::string& item : Split(depends, ",|\n"))
+        if (auto words = Split(item, " "); !words.empty())
+            names.insert(words[0]);
+    for (const char* needed :
+         {"libegl1", "libegl-mesa0", "libgles1", "libgl1-mesa-dri", "libjpeg62-turbo",
+          "libpng16-16", "libfreetype6", "libfontconfig1", "libx11-6", "fonts-nanum"})
+        EXPECT_TRUE(names.count(needed)) << needed << " missing from: " << depends;
+}
+
+TEST_F(Package, HoldsTheProgramItsDataAndManualPage) {
+    std::string listing;
+    ASSERT_EQ(Shell("dpkg-deb -c " + Quoted(deb_), &listing), 0);
+    std::set<std::string> files;
+    // "mode owner size date time path", the path possibly holding spaces.
+    for (const std::string& line : Lines(listing)) {
+        std::size_t at = 0;
+        for (int field = 0; field < 5 && at != std::string::npos; ++field)
+            at = line.find_first_not_of(' ', line.find(' ', at));
+        ASSERT_NE(at, std::string::npos) << line;
+        if (line[0] == 'd')
+            continue;
+        std::string path = line.substr(at);
+        files.insert(path);
+        EXPECT_TRUE(path == "./usr/bin/quillory" || path.starts_with("./usr/share/quillory/") ||
+                    path == "./usr/share/man/man1/quillory.1.gz")
+            << "unexpected file " << path;
+    }
+    // The program, the start-up demo's pictures, and every file of the sample card.
+    std::set<std::string> expected = {"./usr/bin/quillory", "./usr/share/man/man1/quillory.1.gz",
+                                      "./usr/share/quillory/star.bmp",
+                                      "./usr/share/quillory/002.jpg"};
+    fs::path card = fs::path(QUILLORY_BUILD_DIR) / "bin" / "SD Card";
+    for (const auto& file : fs::recursive_directory_iterator(card))
+        if (file.is_regular_file())
+            expected.insert("./usr/share/quillory/SD Card/" +
+                            file.path().lexically_relative(card).string());
+    EXPECT_EQ(files, expected);
+}
+
+TEST_F(Package, UnpackedRunsFromElsewhere) {
+    test::TempDir unpacked;
+    ASSERT_EQ(Shell("dpkg-deb -x " + Quoted(deb_) + " " + Quoted(unpacked.path())), 0);
+    fs::path program = unpacked.path() / "usr" / "bin" / "quillory";
+    ExpectTexturedFountain(program);
+    ExpectSampleCovers(program);
+}
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(Manual, DocumentsEveryOptionOfHelpAndTheProgramsVersion) {
+    test::RunResult help = test::RunQuillory({"--help"});
+    ASSERT_EQ(help.status, 0);
+    // The options are the words that open --help's indented lines, "--help, --version" both.
+    std::set<std::string> options;
+    for (const std::string& text : Lines(help.out)) {
+        if (!text.starts_with("  --"))
+            continue;
+        auto words = Split(text, " ");
+        options.insert(Split(words[0], ",")[0]);
+        if (words[0].ends_with(",") && words.size() > 1)
+            options.insert(words[1]);
+    }
+    ASSERT_GT(options.size(), 10u);
+    std::string page = ReadText(fs::path(QUILLORY_SOURCE_DIR) / "doc" / "quillory.1.in");
+    std::string readme = ReadText(fs::path(QUILLORY_SOURCE_DIR) / "README.md");
+    // The page writes each hyphen of an option as \- and opens its entry with .B or .BI.
+    std::set<std::string> entries;
+    for (const std::string& text : Lines(page)) {
+        for (std::string macro : {".B ", ".BI "}) {
+            if (text.starts_with(macro)) {
+                std::string rest = text.substr(macro.size());
+                std::string word = rest.substr(0, rest.find(' '));
+                std::string option;
+                for (char c : word)
+                    if (c != '\\')
+                        option += c;
+                entries.insert(option);
+            }
+        }
+    }
+    for (const std::string& option : options) {
+        EXPECT_TRUE(entries.count(option)) << option << " has no entry in the manual page";
+        EXPECT_NE(readme.find("`" + option), std::string::npos)
+            << option << " is not in the README";
+    }
+
+    test::RunResult version = test::RunQuillory({"--version"});
+    ASSERT_EQ(version.status, 0);
+    ASSERT_TRUE(version.out.starts_with("quillory "));
+    std::string number = version.out.substr(9, version.out.find('\n') - 9);
+    std::string built = ReadText(fs::path(QUILLORY_BUILD_DIR) / "packaging" / "quillory.1");
+    EXPECT_NE(built.find("\"Quillory " + number + "\""), std::string::npos)
+        << "the manual page is not of version " << number;
+}
+
+} // namespace
