@@ -1,6 +1,7 @@
 #include "launcher/validate.h"
 
 #include "launcher/demo_frames.h"
+#include "platform/data_folders.h"
 #include "platform/files.h"
 #include "platform/png_file.h"
 
@@ -83,7 +84,8 @@ std::string CheckDemo(int demo, const std::vector<int>& frames, const fs::path& 
 } // namespace
 
 fs::path DefaultReferenceFolder() {
-    return ExecutableFolder() / "references";
+    fs::path found = FindDataFile("references");
+    return found.empty() ? ExecutableFolder() / "references" : found;
 }
 
 int RunValidateCommand(const std::vector<int>& demos, const fs::path& references,

@@ -10,7 +10,8 @@
 // References are frames made this much smaller in each direction.
 inline constexpr int kReferenceShrink = 4;
 
-// The folder "references" beside the program (the build links the repository's there).
+// The folder "references" where the program's data is found (platform/data_folders.h): beside
+// the program in a build, which links the repository's there; in share/quillory when installed.
 std::filesystem::path DefaultReferenceFolder();
 
 // One line a demo ("Demo07 ok", "Demo17 FAIL frame 500: 4.2% of pixels off, max 61", "Demo05 no

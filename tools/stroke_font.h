@@ -124,6 +124,8 @@ inline Strokes GlyphStrokes(char c) {
         return {{{0.15f, 1}, {0.85f, 1}}};
     case '.':
         return {{{0.5f, 2}}};
+    case ':':
+        return {{{0.5f, 0.8f}}, {{0.5f, 2}}};
     case ',':
         return {{{0.55f, 1.9f}, {0.4f, 2.3f}}};
     case '\'':
