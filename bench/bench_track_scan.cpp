@@ -1,13 +1,13 @@
-// Scanning a music folder into the track list, against a plain recursive listing of the same
-// tree: the scan enumerates every folder once per extension and once more for its
-// sub-folders, sorts each folder's matches and copies every path into the list.
-#include "music/track_list.h"
-#include "platform/files.h"
-#include "platform/find_files.h"
+// `quillory --scan` over a music library of 10,000 and of 100,000 files, beside its floor:
+// `find` listing every path of the same tree. Both run as the user runs them, as processes
+// writing their lists to /dev/null, turn about; the CPU each takes (user and system) is
+// compared by median. Goal: the scan at most 1.5 times find's CPU, and the memory the scan adds
+// to the program's own at most twice the bytes of the paths it lists.
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -15,98 +15,78 @@
 
 namespace fs = std::filesystem;
 
-static constexpr int kFolders = 100;
-static constexpr int kFilesPerFolder = 100;
-static fs::path g_tree;
+namespace {
 
-// 10,000 files in 100 folders, most of them music, named in no particular order.
-static void MakeTree() {
-    std::random_device random;
-    g_tree = fs::temp_directory_path() / ("quillory-bench-scan-" + std::to_string(random()));
+constexpr int kFilesPerFolder = 100;
+
+// Artist/Album folders of 100 files each, most of them music, named in no particular order.
+fs::path MakeTree(int files) {
+    std::string pattern = (fs::temp_directory_path() / "quillory-bench-scan-XXXXXX").string();
+    fs::path root = mkdtemp(pattern.data());
     const char* extensions[] = {"mp3", "MP3", "wma", "ogg", "flac", "wav", "jpg", "txt"};
     std::mt19937 pick(7);
-    for (int f = 0; f < kFolders; ++f) {
+    for (int f = 0; f < files / kFilesPerFolder; ++f) {
         fs::path folder =
-            g_tree / ("Artist " + std::to_string(f % 10)) / ("Album " + std::to_string(f));
+            root / ("Artist " + std::to_string(f % 97)) / ("Album " + std::to_string(f));
         fs::create_directories(folder);
         for (int i = 0; i < kFilesPerFolder; ++i) {
-            std::string name = std::to_string(pick() % 100000) + " Track " + std::to_string(i) +
-                               "." + extensions[pick() % 8];
-            std::ofstream(folder / name) << "x";
+            char name[96];
+            std::snprintf(name, sizeof name, "%02d %u Track %d.%s", i,
+                          static_cast<unsigned>(pick() % 100000), i, extensions[pick() % 8]);
+            std::ofstream(folder / name);
         }
     }
+    return root;
 }
 
-static void BM_ScanTrackFolder(benchmark::State& state) {
-    std::u16string folder = DevicePathFromHost(g_tree);
-    int tracks = 0;
+void BM_ScanCommandBesideFind(benchmark::State& state) {
+    int files = static_cast<int>(state.range(0));
+    fs::path tree = MakeTree(files);
+    std::string listing = tree.string() + ".list";
+    // Once to know what is listed, and what the program takes before it lists anything.
+    bench::ChildCost once = bench::RunChild({QUILLORY_BINARY, "--scan", tree.string()}, listing);
+    bench::ChildCost idle = bench::RunChild({QUILLORY_BINARY, "--version"});
+    std::uintmax_t listed = fs::file_size(listing);
+    std::vector<double> scans, finds;
+    long peak = 0;
+    bool scanFirst = true;
     for (auto _ : state) {
-        CreateTrackList();
-        SetTrackFilter(u"mp3;wma;ogg;flac;wav;");
-        ScanTrackFolder(folder.c_str(), 1);
-        tracks = GetTrackCount();
-        DestroyTrackList();
+        bench::ChildCost scan, find;
+        if (scanFirst)
+            scan = bench::RunChild({QUILLORY_BINARY, "--scan", tree.string()});
+        find = bench::RunChild({"find", tree.string()});
+        if (!scanFirst)
+            scan = bench::RunChild({QUILLORY_BINARY, "--scan", tree.string()});
+        scanFirst = !scanFirst;
+        if (once.cpuSeconds < 0 || scan.cpuSeconds < 0 || find.cpuSeconds < 0) {
+            state.SkipWithError("a command failed");
+            break;
+        }
+        state.SetIterationTime(scan.cpuSeconds);
+        scans.push_back(scan.cpuSeconds);
+        finds.push_back(find.cpuSeconds);
+        peak = std::max(peak, scan.peakKilobytes);
     }
-    state.counters["tracks"] = tracks;
-}
-BENCHMARK(BM_ScanTrackFolder)->Unit(benchmark::kMillisecond);
-
-// The scan's folder walk alone (one pass per extension and one for sub-folders, nothing
-// stored): how much of the scan is spent reading folders.
-static int WalkLikeTheScan(const std::u16string& folder) {
-    static const char16_t* const extensions[] = {u"mp3", u"wma", u"ogg", u"flac", u"wav"};
-    int matches = 0;
-    WIN32_FIND_DATAW data;
-    for (const char16_t* extension : extensions) {
-        std::u16string pattern = folder + u"\\*." + extension;
-        HANDLE search = FindFirstFileW(pattern.c_str(), &data);
-        if (search == INVALID_HANDLE_VALUE)
-            continue;
-        do
-            ++matches;
-        while (FindNextFileW(search, &data));
-        FindClose(search);
-    }
-    std::u16string pattern = folder + u"\\*";
-    HANDLE search = FindFirstFileW(pattern.c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE)
-        return matches;
-    do
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            matches += WalkLikeTheScan(folder + u"\\" + data.cFileName);
-    while (FindNextFileW(search, &data));
-    FindClose(search);
-    return matches;
-}
-
-static void BM_FolderPassesOfTheScan(benchmark::State& state) {
-    std::u16string folder = DevicePathFromHost(g_tree);
-    int matches = 0;
-    for (auto _ : state)
-        matches = WalkLikeTheScan(folder);
-    state.counters["matches"] = matches;
-}
-BENCHMARK(BM_FolderPassesOfTheScan)->Unit(benchmark::kMillisecond);
-
-static void BM_RecursiveListing(benchmark::State& state) {
-    int files = 0;
-    for (auto _ : state) {
-        files = 0;
-        for (const auto& entry : fs::recursive_directory_iterator(g_tree))
-            if (entry.is_regular_file())
-                ++files;
-        benchmark::DoNotOptimize(files);
-    }
-    state.counters["files"] = files;
-}
-BENCHMARK(BM_RecursiveListing)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    MakeTree();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    double scanCpu = bench::Median(scans), findCpu = bench::Median(finds);
+    state.counters["scan_cpu_ms"] = scanCpu * 1e3;
+    state.counters["find_cpu_ms"] = findCpu * 1e3;
+    state.counters["cpu_ratio"] = findCpu > 0 ? scanCpu / findCpu : 0;
+    state.counters["listed_MB"] = static_cast<double>(listed) / (1 << 20);
+    state.counters["peak_MB"] = peak / 1024.0;
+    state.counters["idle_MB"] = idle.peakKilobytes / 1024.0;
+    state.counters["added_per_listed"] =
+        static_cast<double>(peak - idle.peakKilobytes) * 1024 / static_cast<double>(listed);
     std::error_code error;
-    fs::remove_all(g_tree, error);
-    return 0;
+    fs::remove_all(tree, error);
+    fs::remove(listing, error);
 }
+BENCHMARK(BM_ScanCommandBesideFind)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21);
+
+} // namespace
+
+BENCHMARK_MAIN();

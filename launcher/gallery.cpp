@@ -178,7 +178,7 @@ int RunGalleryCommand(const std::filesystem::path& file, const std::vector<int>&
                         &sheet[(static_cast<std::size_t>(y + row) * layout.width + x) * 3]);
     }
     std::string error;
-    if (!WritePngRgb(file, layout.width, layout.height, sheet.data(), error, 9)) {
+    if (!WritePng(file, layout.width, layout.height, 3, sheet.data(), layout.width * 3, error)) {
         std::fprintf(stderr, "quillory: %s\n", error.c_str());
         return 1;
     }

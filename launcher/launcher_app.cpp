@@ -14,6 +14,7 @@ CLauncherApp::CLauncherApp() : CWinApp(nullptr) {
 }
 
 BOOL CLauncherApp::InitInstance() {
+    DrawLauncherIcon();
     SHInitExtraControls();
     SetRegistryKey(u"Local AppWizard-Generated Applications");
 

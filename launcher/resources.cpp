@@ -35,7 +35,8 @@ const DialogItemTemplate kDemoButtons[kDemoCount] = {
 };
 
 // The icon: a glowing fountain of dots over a blue floor, at three sizes and three colour
-// depths. Drawn once at start-up into static storage.
+// depths. Drawn into static storage when the application starts, not at load: the commands
+// that never show a window (--scan, --tag) would pay for it too.
 constexpr int kIconSizes[3] = {48, 32, 16};
 constexpr int kIconDepths[3] = {4, 8, 24};
 std::array<std::array<unsigned char, 48 * 48 * 3>, 9> g_iconPixels;
@@ -47,40 +48,15 @@ unsigned char Quantise(double value, int bitsPerPixel) {
     return static_cast<unsigned char>(level * 255 / (levels - 1));
 }
 
-std::array<IconImage, 9> BuildIconImages() {
+constexpr std::array<IconImage, 9> IconImages() {
     std::array<IconImage, 9> images{};
-    for (int s = 0; s < 3; ++s) {
-        for (int d = 0; d < 3; ++d) {
-            int index = s * 3 + d;
-            int size = kIconSizes[s];
-            unsigned char* rgb = g_iconPixels[index].data();
-            for (int y = 0; y < size; ++y) {
-                for (int x = 0; x < size; ++x) {
-                    double u = (x + 0.5) / size, v = (y + 0.5) / size;
-                    double r = 0.05, g = 0.08, b = 0.25 + 0.5 * v;
-                    // The fountain's arc: a parabola of glowing particles.
-                    for (int p = 0; p < 7; ++p) {
-                        double t = p / 6.0;
-                        double px = 0.2 + 0.6 * t, py = 0.75 - 2.2 * t * (1 - t);
-                        double dist2 = (u - px) * (u - px) + (v - py) * (v - py);
-                        double glow = std::exp(-dist2 * 900.0);
-                        r += glow;
-                        g += glow * 0.55;
-                        b += glow * 0.2;
-                    }
-                    unsigned char* px = rgb + (y * size + x) * 3;
-                    px[0] = Quantise(r, kIconDepths[d]);
-                    px[1] = Quantise(g, kIconDepths[d]);
-                    px[2] = Quantise(b, kIconDepths[d]);
-                }
-            }
-            images[index] = {size, kIconDepths[d], rgb};
-        }
-    }
+    for (int s = 0; s < 3; ++s)
+        for (int d = 0; d < 3; ++d)
+            images[s * 3 + d] = {kIconSizes[s], kIconDepths[d], g_iconPixels[s * 3 + d].data()};
     return images;
 }
 
-const std::array<IconImage, 9> kIconImages = BuildIconImages();
+constexpr std::array<IconImage, 9> kIconImages = IconImages();
 
 } // namespace
 
@@ -99,6 +75,33 @@ const DialogTemplate g_launcherDialog = {
 };
 
 const IconTemplate g_launcherIcon = {kIconImages.data(), static_cast<int>(kIconImages.size())};
+
+void DrawLauncherIcon() {
+    for (const IconImage& image : kIconImages) {
+        auto* rgb = const_cast<unsigned char*>(image.rgb);
+        int size = image.size;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                double u = (x + 0.5) / size, v = (y + 0.5) / size;
+                double r = 0.05, g = 0.08, b = 0.25 + 0.5 * v;
+                // The fountain's arc: a parabola of glowing particles.
+                for (int p = 0; p < 7; ++p) {
+                    double t = p / 6.0;
+                    double px = 0.2 + 0.6 * t, py = 0.75 - 2.2 * t * (1 - t);
+                    double dist2 = (u - px) * (u - px) + (v - py) * (v - py);
+                    double glow = std::exp(-dist2 * 900.0);
+                    r += glow;
+                    g += glow * 0.55;
+                    b += glow * 0.2;
+                }
+                unsigned char* px = rgb + (y * size + x) * 3;
+                px[0] = Quantise(r, image.bitsPerPixel);
+                px[1] = Quantise(g, image.bitsPerPixel);
+                px[2] = Quantise(b, image.bitsPerPixel);
+            }
+        }
+    }
+}
 
 const WORD g_hiResAware = 1;
 

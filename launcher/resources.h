@@ -12,6 +12,8 @@ inline constexpr UINT IDC_DEMO32 = IDC_DEMO01 + 31;
 
 extern const DialogTemplate g_launcherDialog;
 extern const IconTemplate g_launcherIcon;
+// Fills the icon's pixels; once, before the icon is first loaded.
+void DrawLauncherIcon();
 
 // The shell reads this to learn that the program handles high-resolution screens itself.
 extern const WORD g_hiResAware;

@@ -159,8 +159,8 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
             fs::remove(folder / FrameFileName(demo, old), ec);
         for (std::size_t i = 0; i < frames.size(); ++i) {
             Picture small = ShrinkPicture(rendered[i], kReferenceShrink);
-            if (!WritePngRgb(folder / FrameFileName(demo, frames[i]), small.width, small.height,
-                             small.rgb.data(), error, 9)) {
+            if (!WritePng(folder / FrameFileName(demo, frames[i]), small.width, small.height, 3,
+                          small.rgb.data(), small.width * 3, error)) {
                 std::fprintf(stderr, "quillory: %s\n", error.c_str());
                 return 1;
             }

@@ -1,13 +1,11 @@
 #include "music/tag_report.h"
 
-#include "music/sha256.h"
 #include "music/track_tag.h"
 #include "platform/files.h"
+#include "platform/sha256.h"
 #include "platform/wide.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 std::string JsonString(std::u16string_view text) {
     // WideToUtf8 already turns lone surrogates into U+FFFD.
@@ -54,13 +52,15 @@ std::string FormatTagReport(const std::string& hostPath, int result) {
 int RunTagCommand(const std::vector<std::string>& hostPaths) {
     int status = 0;
     for (const std::string& path : hostPaths) {
-        std::u16string device = DevicePathFromHost(path);
-        errno = 0;
-        int result = ReadTrackTag(device.c_str());
+        // Opened by the host path as given, so any file that exists is read whatever its name.
+        std::string why;
+        std::FILE* file = OpenHostFileForReading(path, &why);
+        int result = ReadTrackTagFile(file);
+        if (file != nullptr)
+            std::fclose(file);
         if (result == -1) {
-            int error = errno;
             std::fprintf(stderr, "--tag: cannot open %s: %s\n", path.c_str(),
-                         error != 0 ? std::strerror(error) : "not a readable file");
+                         why.empty() ? "not a readable file" : why.c_str());
             status = 1;
         }
         std::string line = FormatTagReport(path, result);

@@ -6,18 +6,33 @@
 #include "platform/system.h"
 #include "platform/types.h"
 
+#include <cstddef>
+
 inline constexpr int TRACK_FILTER_SLOTS = 10;
 inline constexpr int TRACK_FILTER_LENGTH = 10; // nine characters and the terminator
 
+// A path is its folder's part, up to and including the last backslash, followed by its name.
+// Both are kept in the list's own text blocks, exactly as long as they are, and the paths of
+// one folder share its part: a large list holds little more than its names.
 struct TrackEntry {
-    WCHAR* path; // MAX_PATH characters, owned by the slot
+    const WCHAR* folder;
+    const WCHAR* name;
+};
+
+// Text blocks, filled one after another and freed with the list.
+struct TrackTextBlock {
+    TrackTextBlock* next;
+    std::size_t used;
+    std::size_t size;
+    WCHAR text[1]; // `size` characters
 };
 
 struct TrackList {
     int count;
     int capacity;
     CRITICAL_SECTION lock;
-    TrackEntry* entries;
+    TrackEntry* entries; // malloc'd, so that growth can extend it in place
+    TrackTextBlock* text;
     // Extensions without the dot; the first empty slot ends the filter.
     WCHAR filter[TRACK_FILTER_SLOTS][TRACK_FILTER_LENGTH];
 };
@@ -26,8 +41,8 @@ extern TrackList* g_trackList;
 
 using PathCompare = int (*)(const WCHAR* a, const WCHAR* b);
 
-// The paths found in one folder while it is scanned. It owns its pointer array, not the
-// strings: whoever takes a string with RemoveAt frees it.
+// The names found in one folder while it is scanned. It owns its pointer array, not the
+// strings: whoever takes a string with RemoveAt frees it. The array doubles as it grows.
 class CPathArray {
   public:
     CPathArray() = default;
@@ -57,8 +72,9 @@ int CreateTrackList();
 // "mp3;wma;" style: every entry ends with ';'. Entries beyond the tenth are ignored, and an
 // entry longer than nine characters is left out.
 void SetTrackFilter(const WCHAR* text);
-// folder: a device path without a trailing backslash. Paths that would not fit MAX_PATH are
-// left out of the list.
+// folder: a device path without a trailing backslash. Each folder is scanned once, however many
+// links lead to it. Paths that would not fit MAX_PATH are left out of the list, as are entries
+// the enumeration cannot name; one line on standard error says how many were left out and why.
 int ScanTrackFolder(const WCHAR* folder, int recurse);
 // Refuses (-1) a path of MAX_PATH characters or more rather than store a cut one.
 int AddTrack(const WCHAR* path);

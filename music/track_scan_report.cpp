@@ -24,6 +24,57 @@ static fs::path WithoutTrailingSlash(fs::path path) {
     return path.has_filename() || path == path.root_path() ? path : path.parent_path();
 }
 
+void EscapeScanLine(std::string_view path, std::string& out) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        unsigned char next = i + 1 < path.size() ? static_cast<unsigned char>(path[i + 1]) : 0;
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += kDigits[c >> 4];
+            out += kDigits[c & 15];
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            // U+0080 to U+009F, the second set of control characters.
+            out += "\\u00";
+            out += kDigits[next >> 4];
+            out += kDigits[next & 15];
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+}
+
+// The part of a listed path below the scanned folder, from its device form: UTF-8, backslashes
+// (separators: names hold none) as slashes, escaped as EscapeScanLine does.
+static void AppendRest(std::u16string_view rest, std::string& out) {
+    char buffer[MAX_PATH * 6];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        char16_t c = rest[i];
+        if (c >= 0x20 && c < 0x7F) {
+            buffer[n++] = c == u'\\' ? '/' : static_cast<char>(c);
+            continue;
+        }
+        // Everything else, a surrogate pair whole, through the general path.
+        std::size_t length = c >= 0xD800 && c <= 0xDBFF && i + 1 < rest.size() ? 2 : 1;
+        std::string escaped;
+        EscapeScanLine(WideToUtf8(rest.substr(i, length)), escaped);
+        for (char e : escaped)
+            buffer[n++] = e;
+        i += length - 1;
+    }
+    out.append(buffer, n);
+}
+
 int RunScanCommand(const std::string& hostDir) {
     std::error_code error;
     fs::file_status status = fs::status(hostDir, error);
@@ -54,12 +105,46 @@ int RunScanCommand(const std::string& hostDir) {
         return Refuse(hostDir, "cannot create the track list");
     SetTrackFilter(kMusicFilter);
     ScanTrackFolder(folder.c_str(), 1);
-    WCHAR path[MAX_PATH];
-    for (int i = 0; GetTrackPath(i, path) == 1; ++i) {
-        std::string line = HostPathFromDevice(path).string();
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stdout);
+    // Paths come as their folder's part and their name; a folder's part is turned into its
+    // host form once, for all the names it holds.
+    std::u16string scanned = folder + u'\\';
+    std::string root;
+    EscapeScanLine(HostPathFromDevice(folder.empty() ? u"\\" : folder.c_str()).string(), root);
+    if (root.empty() || root.back() != '/')
+        root += '/';
+    std::string out, hostFolder;
+    const WCHAR* lastFolder = nullptr;
+    TrackList* list = g_trackList;
+    EnterCriticalSection(&list->lock);
+    for (int i = 0; i < list->count; ++i) {
+        const TrackEntry& entry = list->entries[i];
+        if (entry.folder != lastFolder) {
+            lastFolder = entry.folder;
+            std::u16string_view part(entry.folder);
+            hostFolder.clear();
+            if (part.compare(0, scanned.size(), scanned) == 0) {
+                hostFolder = root;
+                AppendRest(part.substr(scanned.size()), hostFolder);
+            } else if (!part.empty()) {
+                // Not below the folder scanned: only another scan appending to the list puts
+                // such a path there.
+                std::u16string whole(part.substr(0, part.size() - 1));
+                EscapeScanLine(HostPathFromDevice(whole.empty() ? u"\\" : whole.c_str()).string(),
+                               hostFolder);
+                if (hostFolder.empty() || hostFolder.back() != '/')
+                    hostFolder += '/';
+            }
+        }
+        out += hostFolder;
+        AppendRest(entry.name, out);
+        out += '\n';
+        if (out.size() >= 1 << 16) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
     }
+    LeaveCriticalSection(&list->lock);
+    std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
     DestroyTrackList();
     return 0;

@@ -3,8 +3,12 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 TrackTag g_trackTag;
 BYTE* g_coverData = nullptr;
@@ -38,16 +42,6 @@ std::uint32_t BigEndian24(const BYTE* b) {
 
 std::uint32_t BigEndian32(const BYTE* b) {
     return std::uint32_t{b[0]} << 24 | BigEndian24(b + 1);
-}
-
-bool ReadExactly(std::FILE* file, BYTE* out, std::size_t count) {
-    return std::fread(out, 1, count, file) == count;
-}
-
-// Sizes come from the file and may be anything up to 4 GiB; a seek past the end succeeds and the
-// next read then fails, which ends the walk.
-bool Skip(std::FILE* file, std::uint64_t count) {
-    return std::fseek(file, static_cast<long>(count), SEEK_CUR) == 0;
 }
 
 bool Equal(const BYTE* bytes, std::size_t length, const char* text) {
@@ -164,7 +158,7 @@ void OfferPicture(const BYTE* data, std::uint32_t size, bool version2, CoverSlot
         cover.frontCoverTaken = true;
 }
 
-// One loaded frame; data holds size bytes and a zero byte after them.
+// One frame of interest, its data whole.
 void DispatchFrame(const BYTE* id, int version, const BYTE* data, std::uint32_t size,
                    TagTexts& texts, CoverSlot& cover) {
     bool version2 = version < 3;
@@ -172,7 +166,7 @@ void DispatchFrame(const BYTE* id, int version, const BYTE* data, std::uint32_t 
         return version2 ? std::memcmp(id, name2, 3) == 0 : std::memcmp(id, name, 4) == 0;
     };
     int count = static_cast<int>(size);
-    int encoding = data[0];
+    int encoding = size > 0 ? data[0] : 0;
     if (is("TIT2", "TT2")) {
         DecodeTagText(data + 1, texts.title, count - 1, encoding);
     } else if (is("TPE1", "TP1")) {
@@ -190,65 +184,201 @@ void DispatchFrame(const BYTE* id, int version, const BYTE* data, std::uint32_t 
     }
 }
 
-void ReadId3v2(std::FILE* file, const BYTE* header, TagTexts& texts, CoverSlot& cover) {
+// A music file's bytes as the walk reads them, front to back. In memory they are all at hand.
+// From a file they are read as the walk reaches them, with as much of the rest of the tag as
+// kReadAhead allows: for a usual tag, one read for the header and one for the whole tag.
+// Stretches the walk skips are not read.
+struct TagInput {
+    const BYTE* bytes = nullptr; // the part at hand, from file offset `base`
+    std::size_t size = 0;
+    std::uint64_t base = 0;
+    std::uint64_t at = 0;      // the next offset the walk reads
+    std::uint64_t tagEnd = 0;  // where the tag ends, once known: how far to read ahead
+    std::FILE* file = nullptr; // null when every byte is in `bytes`
+    std::uint64_t filePosition = 0;
+    std::vector<BYTE> window; // the latest read from the file
+    bool failed = false;      // the file could not be read (not merely ended)
+};
+
+constexpr std::uint64_t kReadAhead = 1 << 20;
+
+TagInput MemoryInput(const BYTE* bytes, std::size_t size) {
+    TagInput in;
+    in.bytes = bytes;
+    in.size = size;
+    return in;
+}
+
+bool AtHand(const TagInput& in, std::uint64_t count) {
+    return in.at >= in.base && in.at - in.base <= in.size && in.size - (in.at - in.base) >= count;
+}
+
+// Reads at least `least` and at most `most` bytes from the walk's offset into the window.
+bool ReadWindow(TagInput& in, std::size_t least, std::size_t most) {
+    if (in.filePosition != in.at) {
+        if (in.at > static_cast<std::uint64_t>(LONG_MAX) ||
+            std::fseek(in.file, static_cast<long>(in.at), SEEK_SET) != 0)
+            return false;
+        in.filePosition = in.at;
+    }
+    try {
+        in.window.resize(most);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::size_t got = std::fread(in.window.data(), 1, most, in.file);
+    in.filePosition += got;
+    in.failed = in.failed || std::ferror(in.file) != 0;
+    in.bytes = in.window.data();
+    in.size = got;
+    in.base = in.at;
+    return got >= least;
+}
+
+// The next `count` bytes, or null when the input ends before them.
+const BYTE* Take(TagInput& in, std::size_t count) {
+    if (!AtHand(in, count)) {
+        if (in.file == nullptr)
+            return nullptr;
+        std::uint64_t end = in.at + count;
+        std::uint64_t ahead = in.tagEnd > end ? std::min(in.tagEnd - end, kReadAhead) : 0;
+        if (!ReadWindow(in, count, count + static_cast<std::size_t>(ahead)))
+            return nullptr;
+    }
+    const BYTE* p = in.bytes + (in.at - in.base);
+    in.at += count;
+    return p;
+}
+
+void Skip(TagInput& in, std::uint64_t count) {
+    in.at += count;
+}
+
+// Undoes unsynchronisation: every 0xFF 0x00 pair stored stands for 0xFF.
+std::size_t Resynchronise(const BYTE* in, std::size_t size, BYTE* out) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        out[n++] = in[i];
+        if (in[i] == 0xFF && i + 1 < size && in[i + 1] == 0)
+            ++i;
+    }
+    return n;
+}
+
+// Versions 2 and 3 unsynchronise the whole tag after its header, frame headers included, and
+// their sizes count the bytes as they were before. The walk then reads the tag as it was, and
+// ends where the tag ends.
+bool ResynchroniseTag(TagInput& in, std::uint32_t tagSize, std::vector<BYTE>& tag) {
+    std::uint64_t start = in.at;
+    if (!AtHand(in, tagSize) && in.file != nullptr)
+        ReadWindow(in, 0, tagSize);
+    if (in.at < in.base || in.at - in.base > in.size)
+        return false;
+    std::size_t have = std::min<std::size_t>(tagSize, in.size - (in.at - in.base));
+    try {
+        tag.resize(have);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    tag.resize(Resynchronise(in.bytes + (in.at - in.base), have, tag.data()));
+    in = MemoryInput(tag.data(), tag.size());
+    in.base = in.at = start;
+    return true;
+}
+
+void ReadId3v2(TagInput& in, const BYTE* header, TagTexts& texts, CoverSlot& cover) {
     int version = header[3];
     int flags = header[5];
-    BYTE sizeBytes[4];
-    if (!ReadExactly(file, sizeBytes, 4))
+    const BYTE* sizeBytes = Take(in, 4);
+    if (sizeBytes == nullptr)
         return;
     std::uint32_t tagSize = Synchsafe(sizeBytes);
+    in.tagEnd = in.at + tagSize;
+    bool wholeTagUnsynchronised = (flags & 0x80) != 0;
+    std::vector<BYTE> resynchronised;
+    if (wholeTagUnsynchronised && version < 4 && !ResynchroniseTag(in, tagSize, resynchronised))
+        return;
     // The tag size counts the extended header too, so the walk starts past it.
     std::uint64_t consumed = 0;
     if ((flags & 0x40) != 0 && version >= 3) {
-        BYTE extended[4];
-        if (!ReadExactly(file, extended, 4))
+        const BYTE* extended = Take(in, 4);
+        if (extended == nullptr)
             return;
         std::uint64_t rest = 0;
         if (version == 3) {
             rest = BigEndian32(extended);
-            consumed = 4 + rest;
         } else {
             std::uint32_t whole = Synchsafe(extended);
             rest = whole > 4 ? whole - 4 : 0;
-            consumed = 4 + rest;
         }
-        if (!Skip(file, rest))
-            return;
+        consumed = 4 + rest;
+        Skip(in, rest);
     }
     if (tagSize == 0)
         return;
     int idLength = version < 3 ? 3 : 4;
     int headerLength = version < 3 ? 6 : 10;
+    std::vector<BYTE> frameCopy;
     while (consumed < tagSize) {
-        BYTE frame[10];
-        if (!ReadExactly(file, frame, static_cast<std::size_t>(headerLength)) || frame[0] == 0)
+        const BYTE* frame = Take(in, static_cast<std::size_t>(headerLength));
+        if (frame == nullptr || frame[0] == 0)
             break;
+        BYTE id[4];
+        std::memcpy(id, frame, static_cast<std::size_t>(idLength));
         std::uint32_t size = version < 3    ? BigEndian24(frame + 3)
                              : version == 3 ? BigEndian32(frame + 4)
                                             : Synchsafe(frame + 4);
-        bool ofInterest = frame[0] == 'T' || StartsWith(frame, idLength, "PIC") ||
-                          StartsWith(frame, idLength, "APIC") || StartsWith(frame, idLength, "COM");
-        if (ofInterest && size < TAG_FRAME_LIMIT) {
-            BYTE* data = new BYTE[size + 1];
-            bool complete = ReadExactly(file, data, size);
-            data[size] = 0;
-            // A frame cut off by the end of the file is dropped; what came before it is kept.
-            if (complete)
-                DispatchFrame(frame, version, data, size, texts, cover);
-            delete[] data;
-            if (!complete)
-                break;
-        } else if (!Skip(file, size)) {
-            break;
-        }
+        int formatFlags = version == 4 ? frame[9] : 0;
+        bool ofInterest = id[0] == 'T' || StartsWith(id, idLength, "PIC") ||
+                          StartsWith(id, idLength, "APIC") || StartsWith(id, idLength, "COM");
         consumed += static_cast<std::uint64_t>(headerLength) + size;
+        if (!ofInterest || size >= TAG_FRAME_LIMIT) {
+            Skip(in, size);
+            continue;
+        }
+        const BYTE* data = Take(in, size);
+        // A frame cut off by the end of the file is dropped; what came before it is kept.
+        if (data == nullptr)
+            break;
+        if (version == 4) {
+            // Version 4 puts a group byte, an encryption method and the data length indicator,
+            // as their flags say, before the data; and may unsynchronise each frame's data.
+            std::uint32_t added = ((formatFlags & 0x40) != 0 ? 1 : 0) +
+                                  ((formatFlags & 0x04) != 0 ? 1 : 0) +
+                                  ((formatFlags & 0x01) != 0 ? 4 : 0);
+            if (added > size)
+                continue;
+            data += added;
+            size -= added;
+            if ((formatFlags & 0x02) != 0 || wholeTagUnsynchronised) {
+                frameCopy.resize(size);
+                size = static_cast<std::uint32_t>(Resynchronise(data, size, frameCopy.data()));
+                data = frameCopy.data();
+            }
+        }
+        DispatchFrame(id, version, size > 0 ? data : reinterpret_cast<const BYTE*>(""), size, texts,
+                      cover);
     }
 }
 
-void ReadId3v1(std::FILE* file, TagTexts& texts) {
-    BYTE block[128];
-    if (std::fseek(file, -128, SEEK_END) != 0 || !ReadExactly(file, block, 128) ||
-        std::memcmp(block, "TAG", 3) != 0)
+void ReadId3v1(TagInput& in, TagTexts& texts) {
+    const BYTE* block = nullptr;
+    if (in.file == nullptr) {
+        if (in.size >= 128)
+            block = in.bytes + in.size - 128;
+    } else {
+        std::uint8_t* bytes = nullptr;
+        try {
+            in.window.resize(128);
+            bytes = in.window.data();
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        if (std::fseek(in.file, -128, SEEK_END) == 0 && std::fread(bytes, 1, 128, in.file) == 128)
+            block = bytes;
+        in.failed = in.failed || std::ferror(in.file) != 0;
+    }
+    if (block == nullptr || std::memcmp(block, "TAG", 3) != 0)
         return;
     DecodeNarrowText(block + 3, texts.title, 30);
     DecodeNarrowText(block + 33, texts.artist, 30);
@@ -257,6 +387,66 @@ void ReadId3v1(std::FILE* file, TagTexts& texts) {
     DecodeNarrowText(block + 97, texts.comment, block[125] == 0 ? 28 : 30);
     if (block[127] < GENRE_COUNT)
         CopyText(texts.genre, g_genreNames[block[127]]);
+}
+
+struct TagFields {
+    WCHAR* title;
+    WCHAR* artist;
+    WCHAR* album;
+    WCHAR* comment;
+    WCHAR* genre;
+    BYTE** coverData;
+    std::int32_t* coverSize;
+};
+
+int ParseTagInput(TagInput& in, const TagFields& out) {
+    TagTexts texts = {};
+    CoverSlot cover = {out.coverData, out.coverSize, false};
+    // The size bytes are read with the first six, which say whether there is an ID3v2 tag.
+    in.tagEnd = 10;
+    const BYTE* first = Take(in, 6);
+    // A file that cannot be read, such as a device, is no music file.
+    if (in.failed)
+        return -1;
+    BYTE header[6];
+    if (first != nullptr)
+        std::memcpy(header, first, sizeof header);
+    if (first != nullptr && std::memcmp(header, "ID3", 3) == 0 && header[3] <= 4)
+        ReadId3v2(in, header, texts, cover);
+    else
+        ReadId3v1(in, texts);
+    CopyText(out.title, texts.title);
+    CopyText(out.artist, texts.artist);
+    CopyText(out.album, texts.album);
+    CopyText(out.comment, texts.comment);
+    CopyText(out.genre, texts.genre);
+    return 1;
+}
+
+int ParseTagFile(std::FILE* file, const TagFields& out) {
+    // The input keeps its own window; stdio's buffer would only copy every byte once more.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    TagInput in;
+    in.file = file;
+    return ParseTagInput(in, out);
+}
+
+TagFields GlobalTagFields() {
+    return {g_trackTag.Title, g_trackTag.Artist, g_trackTag.Album, g_trackTag.Comment,
+            g_trackTag.Genre, &g_coverData,      &g_coverSize};
+}
+
+void StartRead() {
+    g_trackTag.Title[0] = 0;
+    g_trackTag.Artist[0] = 0;
+    g_trackTag.Album[0] = 0;
+    g_trackTag.Comment[0] = 0;
+    g_trackTag.Genre[0] = 0;
+    ReleaseCoverData();
+}
+
+int ReadResult() {
+    return g_coverSize > 0 && g_coverData != nullptr ? 3 : 1;
 }
 
 } // namespace
@@ -298,26 +488,9 @@ int ParseTrackTag(const WCHAR* path, WCHAR* title, WCHAR* artist, WCHAR* album, 
     std::FILE* file = OpenDeviceFile(path, "rb");
     if (file == nullptr)
         return -1;
-    TagTexts texts = {};
-    CoverSlot cover = {coverData, coverSize, false};
-    BYTE header[6];
-    bool whole = ReadExactly(file, header, sizeof header);
-    // A path that opens but cannot be read, such as a folder, is no music file.
-    if (!whole && std::ferror(file)) {
-        std::fclose(file);
-        return -1;
-    }
-    if (whole && std::memcmp(header, "ID3", 3) == 0 && header[3] <= 4)
-        ReadId3v2(file, header, texts, cover);
-    else
-        ReadId3v1(file, texts);
+    int result = ParseTagFile(file, {title, artist, album, comment, genre, coverData, coverSize});
     std::fclose(file);
-    CopyText(title, texts.title);
-    CopyText(artist, texts.artist);
-    CopyText(album, texts.album);
-    CopyText(comment, texts.comment);
-    CopyText(genre, texts.genre);
-    return 1;
+    return result;
 }
 
 void ReleaseCoverData() {
@@ -327,15 +500,25 @@ void ReleaseCoverData() {
 }
 
 int ReadTrackTag(const WCHAR* path) {
-    g_trackTag.Title[0] = 0;
-    g_trackTag.Artist[0] = 0;
-    g_trackTag.Album[0] = 0;
-    g_trackTag.Comment[0] = 0;
-    g_trackTag.Genre[0] = 0;
-    ReleaseCoverData();
+    StartRead();
     // Opened by its wide name: a narrow CP949 name would lose characters the code page lacks.
     if (ParseTrackTag(path, g_trackTag.Title, g_trackTag.Artist, g_trackTag.Album,
                       g_trackTag.Comment, g_trackTag.Genre, &g_coverData, &g_coverSize) == -1)
         return -1;
-    return g_coverSize > 0 && g_coverData != nullptr ? 3 : 1;
+    return ReadResult();
+}
+
+int ReadTrackTagFile(std::FILE* file) {
+    StartRead();
+    if (file == nullptr || ParseTagFile(file, GlobalTagFields()) == -1)
+        return -1;
+    return ReadResult();
+}
+
+int ReadTrackTagBytes(const BYTE* bytes, std::size_t size) {
+    StartRead();
+    TagInput in = MemoryInput(bytes != nullptr ? bytes : reinterpret_cast<const BYTE*>(""),
+                              bytes != nullptr ? size : 0);
+    ParseTagInput(in, GlobalTagFields());
+    return ReadResult();
 }

@@ -4,7 +4,9 @@
 
 #include "platform/types.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Every decoded text fits in this many wide characters, terminator included.
 inline constexpr int TAG_TEXT_CAPACITY = 255;
@@ -33,6 +35,13 @@ extern const WCHAR* const g_genreNames[GENRE_COUNT];
 // -1: the file cannot be opened (texts empty, no cover); 3: a cover picture was found; 1
 // otherwise. The path is a wide device path.
 int ReadTrackTag(const WCHAR* path);
+
+// The same for a file the caller has just opened for reading (nothing read from it yet); the
+// file stays open. -1 only when it cannot be read.
+int ReadTrackTagFile(std::FILE* file);
+
+// The same for a whole music file held in memory: 3 or 1.
+int ReadTrackTagBytes(const BYTE* bytes, std::size_t size);
 
 // Reads the tag of the file at the device path into the five buffers, each of
 // TAG_TEXT_CAPACITY characters, and a cover picture into *coverData / *coverSize (releasing one

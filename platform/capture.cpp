@@ -23,9 +23,10 @@ int g_frame = 0;
 long g_processFrames = 0;
 std::map<int, int> g_runsOfDemo;
 std::string g_runName;
-// The newest frame, kept when the last frame of a run is asked for.
-std::vector<std::uint8_t> g_lastPixels;
-int g_lastWidth = 0, g_lastHeight = 0, g_lastFrame = -1;
+// The newest frame read back, GL's RGBA rows bottom first; g_lastFrame says which when the last
+// frame of a run is asked for.
+std::vector<std::uint8_t> g_pixels;
+int g_pixelsWidth = 0, g_pixelsHeight = 0, g_lastFrame = -1;
 
 [[noreturn]] void Fail(const std::string& error) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
@@ -38,9 +39,13 @@ fs::path FramePath(int frame) {
     return g_settings.folder / name;
 }
 
-void Save(int frame, int width, int height, const std::vector<std::uint8_t>& rgb) {
+// GL's rows start at the bottom; a picture file's at the top.
+void Save(int frame, int width, int height) {
     std::string error;
-    if (!WritePngRgb(FramePath(frame), width, height, rgb.data(), error))
+    std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(width) * 4;
+    if (!WritePng(FramePath(frame), width, height, 4,
+                  g_pixels.data() + static_cast<std::size_t>(height - 1) * width * 4, -stride,
+                  error))
         Fail(error);
 }
 
@@ -88,7 +93,7 @@ void BeginDemoRun(int demoNumber) {
 void EndDemoRun() {
     ReportRunEnds();
     if (g_capturing && g_settings.last && g_lastFrame >= 0 && !Wanted(g_lastFrame))
-        Save(g_lastFrame, g_lastWidth, g_lastHeight, g_lastPixels);
+        Save(g_lastFrame, g_pixelsWidth, g_pixelsHeight);
     g_lastFrame = -1;
 }
 
@@ -106,31 +111,20 @@ void CapturePresentedFrame() {
     if (surface == EGL_NO_SURFACE || !eglQuerySurface(display, surface, EGL_WIDTH, &width) ||
         !eglQuerySurface(display, surface, EGL_HEIGHT, &height) || width <= 0 || height <= 0)
         return;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    // Read into the buffer kept for the last frame; it is needed again only if the next frame
+    // is not saved.
+    std::vector<std::uint8_t>& rgba = g_pixels;
+    rgba.resize(static_cast<std::size_t>(width) * height * 4);
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-    // GL's rows start at the bottom; a picture file's at the top.
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* src = &rgba[static_cast<std::size_t>(height - 1 - y) * width * 4];
-        std::uint8_t* dst = &rgb[static_cast<std::size_t>(y) * width * 3];
-        for (int x = 0; x < width; ++x) {
-            dst[x * 3 + 0] = src[x * 4 + 0];
-            dst[x * 3 + 1] = src[x * 4 + 1];
-            dst[x * 3 + 2] = src[x * 4 + 2];
-        }
-    }
     if (wanted)
-        Save(frame, width, height, rgb);
-    if (g_settings.last) {
-        g_lastPixels = std::move(rgb);
-        g_lastWidth = width;
-        g_lastHeight = height;
-        g_lastFrame = frame;
-    }
+        Save(frame, width, height);
+    g_pixelsWidth = width;
+    g_pixelsHeight = height;
+    g_lastFrame = g_settings.last ? frame : -1;
 }
 
 int FramesPresentedInRun() {

@@ -1,12 +1,14 @@
 #include "platform/codepage.h"
 
 #include "platform/system.h"
+#include "platform/wide.h"
 
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -118,6 +120,20 @@ bool IsLowSurrogate(unsigned unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// The capacity rules of MultiByteToWideChar for `needed` converted characters.
+int CopyOut(const WCHAR* converted, std::size_t needed, WCHAR* destination, int capacity) {
+    if (capacity == 0)
+        return static_cast<int>(needed);
+    if (needed > static_cast<std::size_t>(capacity)) {
+        destination[0] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    for (std::size_t i = 0; i < needed; ++i)
+        destination[i] = converted[i];
+    return static_cast<int>(needed);
+}
+
 } // namespace
 
 bool SetAnsiCodePage(int codePage) {
@@ -145,6 +161,17 @@ int MultiByteToWideChar(UINT codePage, DWORD, const char* source, int sourceLeng
     }
     std::size_t length =
         sourceLength == -1 ? std::strlen(source) + 1 : static_cast<std::size_t>(sourceLength);
+    // UTF-8 has one decoder in this program, the one host text goes through.
+    std::u16string utf8Text;
+    bool utf8;
+    {
+        std::lock_guard<std::mutex> lock(g_convertersLock);
+        utf8 = ResolveCodePage(codePage) == CP_UTF8;
+    }
+    if (utf8) {
+        utf8Text = Utf8ToWide(std::string_view(source, length));
+        return CopyOut(utf8Text.data(), utf8Text.size(), destination, capacity);
+    }
     std::string bytes; // UTF-16LE
     {
         std::lock_guard<std::mutex> lock(g_convertersLock);
@@ -158,18 +185,11 @@ int MultiByteToWideChar(UINT codePage, DWORD, const char* source, int sourceLeng
             return std::size_t{1};
         });
     }
-    std::size_t needed = bytes.size() / 2;
-    if (capacity == 0)
-        return static_cast<int>(needed);
-    if (needed > static_cast<std::size_t>(capacity)) {
-        destination[0] = 0;
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    for (std::size_t i = 0; i < needed; ++i)
-        destination[i] = static_cast<WCHAR>(static_cast<unsigned char>(bytes[2 * i]) |
-                                            static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    return static_cast<int>(needed);
+    std::u16string wide(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < wide.size(); ++i)
+        wide[i] = static_cast<WCHAR>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    return CopyOut(wide.data(), wide.size(), destination, capacity);
 }
 
 int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR* source, int sourceLength,

@@ -1,6 +1,7 @@
 // Code-page conversion between the handset's wide text (UTF-16) and its narrow code pages.
 // CP_ACP is the ANSI code page of the handset, Korean CP949 unless --codepage chose another;
-// conversions go through iconv.
+// conversions go through iconv, except that UTF-8 is decoded by the one decoder host text goes
+// through (Utf8ToWide).
 //
 // What it cannot do: the flags argument is accepted and ignored (no MB_ERR_INVALID_CHARS, no
 // WC_NO_BEST_FIT_CHARS), and code pages whose text is not byte-oriented (UTF-16, UTF-32) are

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -126,15 +129,56 @@ static DWORD LastErrorForOpen(const fs::path& host, int error) {
     }
 }
 
-std::FILE* OpenDeviceFile(const WCHAR* devicePath, const char* mode) {
+std::FILE* OpenHostFileForReading(const fs::path& hostPath, std::string* why) {
+    // errno stays meaningful for callers that sort failures by it.
+    auto fail = [why](int error, const char* reason) -> std::FILE* {
+        if (why != nullptr)
+            *why = reason;
+        errno = error;
+        return nullptr;
+    };
+    int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno, std::strerror(errno));
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+        int error = errno;
+        close(fd);
+        return fail(error, std::strerror(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        close(fd);
+        if (S_ISDIR(status.st_mode))
+            return fail(EISDIR, std::strerror(EISDIR));
+        return fail(EINVAL, "not a regular file");
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        int error = errno;
+        close(fd);
+        return fail(error, std::strerror(error));
+    }
+    return file;
+}
+
+std::FILE* OpenDeviceFile(const WCHAR* devicePath, const char* mode, std::string* why) {
     fs::path host = HostPathFromDevice(devicePath);
     if (host.empty()) {
+        if (why != nullptr)
+            *why = "not an absolute device path";
         SetLastError(ERROR_INVALID_NAME);
         errno = ENOENT;
         return nullptr;
     }
     errno = 0;
-    std::FILE* file = std::fopen(host.c_str(), mode);
+    std::FILE* file = nullptr;
+    if (mode[0] == 'r' && std::strchr(mode, '+') == nullptr) {
+        file = OpenHostFileForReading(host, why);
+    } else {
+        file = std::fopen(host.c_str(), mode);
+        if (file == nullptr && why != nullptr)
+            *why = std::strerror(errno);
+    }
     if (file == nullptr) {
         int error = errno;
         SetLastError(LastErrorForOpen(host, error));

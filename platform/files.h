@@ -28,8 +28,15 @@ inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 // fopen by device path; null when the path maps to nothing or the file cannot be opened, and the
 // thread's last error then says why, as the handset's would (ERROR_FILE_NOT_FOUND,
 // ERROR_PATH_NOT_FOUND when the folder is missing, ERROR_ACCESS_DENIED, ERROR_INVALID_NAME for a
-// path that is not absolute, ...). Success leaves the last error as it was.
-std::FILE* OpenDeviceFile(const WCHAR* devicePath, const char* mode);
+// path that is not absolute, ...). Success leaves the last error as it was. For reading ("r"
+// modes) only a regular file opens, as with OpenHostFileForReading.
+std::FILE* OpenDeviceFile(const WCHAR* devicePath, const char* mode, std::string* why = nullptr);
+
+// Opens a regular file for binary reading, whatever bytes its name holds. A pipe, device or
+// socket would block the open or the reads, so the open never waits and anything but a regular
+// file is refused. Null on failure, with the reason in `why` when asked.
+std::FILE* OpenHostFileForReading(const std::filesystem::path& hostPath,
+                                  std::string* why = nullptr);
 
 // The executable's own path in device form. Returns the characters written, or 0 when the path
 // with its terminator does not fit `capacity` (out is then empty).

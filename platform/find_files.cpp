@@ -1,24 +1,18 @@
-// Enumeration over POSIX directories. Callers list one folder several times in a row, once per
-// pattern, so a folder is read from the host once into a listing (names converted, names that
-// cannot be reported already left out) that serves the following patterns while the folder's
-// own status says it is unchanged. A few listings of bounded size are kept; a folder too large
-// for one is held only up to that size and the rest is read from its directory stream.
+// Enumeration over POSIX directories, read one entry at a time as the search goes. Each name is
+// converted once, and only what the entry itself does not say (where a link leads, what an
+// entry of unknown type is) is asked of the host, at the time of asking.
 #include "platform/find_files.h"
 
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/wide.h"
 
-#include <cstdint>
-#include <ctime>
 #include <dirent.h>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -26,160 +20,20 @@ namespace {
 
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 
-constexpr std::size_t kKeptListings = 4;
-constexpr std::size_t kListingBytes = 1 << 20;
+FIND_LEFT_OUT g_leftOut = {};
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
-using DirStream = std::unique_ptr<DIR, DirCloser>;
-
-struct Listing {
-    struct Entry {
-        std::uint32_t at; // into names
-        std::uint16_t length;
-        unsigned char type; // d_type
-    };
-    // Each name followed by its terminator.
-    std::u16string names;
-    std::vector<Entry> entries;
-
-    std::size_t Bytes() const {
-        return names.size() * sizeof(char16_t) + entries.size() * sizeof(Entry);
-    }
-    std::u16string_view Name(const Entry& entry) const {
-        return std::u16string_view(names).substr(entry.at, entry.length);
-    }
-};
-
-// What tells one state of a folder from another. Time stamps are compared to the nanosecond.
-struct FolderState {
-    dev_t device;
-    ino_t inode;
-    timespec modified;
-    timespec changed;
-};
-
-bool SameTime(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool SameState(const FolderState& a, const FolderState& b) {
-    return a.device == b.device && a.inode == b.inode && SameTime(a.modified, b.modified) &&
-           SameTime(a.changed, b.changed);
-}
-
-FolderState StateOf(const struct stat& info) {
-    return {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
-}
-
-// A change made within the same tick of the file system's clock as the last one leaves the
-// time stamps as they were, so a listing read that soon after a change cannot be checked later
-// and is not kept. Stamps without a fraction come from a file system that keeps whole seconds
-// (or two).
-bool SettledAt(const FolderState& state) {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    const timespec& latest = state.changed.tv_sec > state.modified.tv_sec ||
-                                     (state.changed.tv_sec == state.modified.tv_sec &&
-                                      state.changed.tv_nsec > state.modified.tv_nsec)
-                                 ? state.changed
-                                 : state.modified;
-    bool wholeSeconds = state.modified.tv_nsec == 0 && state.changed.tv_nsec == 0;
-    std::int64_t needed = wholeSeconds ? 2'000'000'000 : 100'000'000;
-    std::int64_t age = (static_cast<std::int64_t>(now.tv_sec) - latest.tv_sec) * 1'000'000'000 +
-                       (now.tv_nsec - latest.tv_nsec);
-    return age >= needed;
-}
-
-struct KeptListing {
-    FolderState state;
-    std::shared_ptr<const Listing> listing;
-};
-
-std::mutex g_keptLock;
-std::vector<KeptListing> g_kept; // most recently used first
-
-std::shared_ptr<const Listing> KeptListingOf(const FolderState& state) {
-    std::lock_guard<std::mutex> hold(g_keptLock);
-    for (std::size_t i = 0; i < g_kept.size(); ++i) {
-        if (!SameState(g_kept[i].state, state))
-            continue;
-        KeptListing found = std::move(g_kept[i]);
-        g_kept.erase(g_kept.begin() + static_cast<std::ptrdiff_t>(i));
-        g_kept.insert(g_kept.begin(), found);
-        return found.listing;
-    }
-    return nullptr;
-}
-
-void KeepListing(const FolderState& state, std::shared_ptr<const Listing> listing) {
-    std::lock_guard<std::mutex> hold(g_keptLock);
-    // An older listing of the same folder can never match again.
-    for (std::size_t i = 0; i < g_kept.size(); ++i) {
-        if (g_kept[i].state.device == state.device && g_kept[i].state.inode == state.inode) {
-            g_kept.erase(g_kept.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
-        }
-    }
-    if (g_kept.size() >= kKeptListings)
-        g_kept.pop_back();
-    g_kept.insert(g_kept.begin(), {state, std::move(listing)});
-}
-
-// Appends the stream's next entry that can be reported faithfully: false at its end.
-bool ReadEntry(DIR* dir, Listing& listing) {
-    while (const dirent* entry = readdir(dir)) {
-        std::string_view name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        std::size_t at = listing.names.size();
-        bool ascii = true;
-        for (char c : name)
-            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-        if (ascii) {
-            listing.names.append(name.begin(), name.end());
-        } else {
-            // Only a name that converts back to the same bytes names the file.
-            std::u16string wide = Utf8ToWide(name);
-            if (WideToUtf8(wide) != name)
-                continue;
-            listing.names += wide;
-        }
-        std::size_t length = listing.names.size() - at;
-        if (length > MAX_PATH - 1 ||
-            std::u16string_view(listing.names).substr(at).find(u'\\') != std::u16string::npos) {
-            listing.names.resize(at);
-            continue;
-        }
-        listing.names += u'\0';
-        listing.entries.push_back(
-            {static_cast<std::uint32_t>(at), static_cast<std::uint16_t>(length), entry->d_type});
-        return true;
-    }
-    return false;
-}
-
-struct FolderId {
-    dev_t device;
-    ino_t inode;
-};
 
 struct Search {
     fs::path folder;
-    std::shared_ptr<const Listing> listing;
-    std::size_t next = 0;
-    // The part of a folder too large to hold, read one entry at a time into `single`.
-    DirStream rest;
-    Listing single;
+    std::unique_ptr<DIR, DirCloser> dir;
     std::u16string pattern;
     // For "*.ext" with an ASCII extension: ".ext" in lower case, which decides the match alone.
     std::u16string asciiTail;
     bool matchesAll = false;
-    // The enumerated folder and every folder above it, as the host resolves them; gathered
-    // when the first folder entry needs them.
-    std::vector<FolderId> onPath;
-    bool onPathKnown = false;
+    std::u16string name; // the entry being looked at
 };
 
 bool SameNoCase(WCHAR a, WCHAR b) {
@@ -245,106 +99,71 @@ bool Matches(const Search& search, std::u16string_view name) {
     return MatchesPattern(name, search.pattern);
 }
 
-std::vector<FolderId> FoldersOnPath(const fs::path& folder) {
-    std::vector<FolderId> ids;
-    std::error_code error;
-    fs::path p = fs::absolute(folder, error);
-    for (;;) {
-        struct stat info;
-        if (stat(p.c_str(), &info) == 0)
-            ids.push_back({info.st_dev, info.st_ino});
-        fs::path parent = p.parent_path();
-        if (parent == p || parent.empty())
-            break;
-        p = std::move(parent);
+// The entry's name as the handset would see it, in search.name; false (and counted) when no
+// device path could name it.
+bool ConvertName(std::string_view bytes, Search& search) {
+    search.name.clear();
+    bool ascii = true;
+    for (char c : bytes)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        search.name.assign(bytes.begin(), bytes.end());
+    } else {
+        // Only a name that converts back to the same bytes names the file.
+        search.name = Utf8ToWide(bytes);
+        if (WideToUtf8(search.name) != bytes) {
+            ++g_leftOut.notUtf8;
+            return false;
+        }
     }
-    return ids;
+    if (search.name.find(u'\\') != std::u16string::npos) {
+        ++g_leftOut.backslash;
+        return false;
+    }
+    if (search.name.size() > MAX_PATH - 1) {
+        ++g_leftOut.longName;
+        return false;
+    }
+    return true;
 }
 
-// The attributes to report for an entry, or false when it is not to be reported. Only what
-// the entry does not say itself is asked of the host, and at the time of asking: where a link
-// leads can change without its folder changing.
-bool Classify(Search& search, std::u16string_view name, unsigned char type, DWORD* attributes) {
-    if (type == DT_REG) {
-        *attributes = FILE_ATTRIBUTE_NORMAL;
+// The attributes to report, or false (and counted) for what is neither a file nor a folder.
+bool Classify(const Search& search, const char* name, unsigned char type, DWORD* attributes) {
+    if (type == DT_REG || type == DT_DIR) {
+        *attributes = type == DT_DIR ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
         return true;
     }
-    // Folders are examined even when the entry says what they are: a bind mount can lead back
-    // onto the path as surely as a link can.
     struct stat info;
-    if (stat((search.folder / WideToUtf8(name)).c_str(), &info) != 0)
+    if (type != DT_LNK && type != DT_UNKNOWN) {
+        ++g_leftOut.notFileOrFolder;
         return false;
-    if (S_ISREG(info.st_mode)) {
-        *attributes = FILE_ATTRIBUTE_NORMAL;
-        return true;
     }
-    if (!S_ISDIR(info.st_mode))
+    if (stat((search.folder / name).c_str(), &info) != 0 ||
+        (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))) {
+        ++g_leftOut.notFileOrFolder;
         return false;
-    if (!search.onPathKnown) {
-        search.onPath = FoldersOnPath(search.folder);
-        search.onPathKnown = true;
     }
-    for (const FolderId& id : search.onPath)
-        if (id.device == info.st_dev && id.inode == info.st_ino)
-            return false;
-    *attributes = FILE_ATTRIBUTE_DIRECTORY;
+    *attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
     return true;
 }
 
 bool NextMatch(Search& search, WIN32_FIND_DATAW* data) {
-    for (;;) {
-        const Listing* from = search.listing.get();
-        const Listing::Entry* entry = nullptr;
-        if (search.next < from->entries.size()) {
-            entry = &from->entries[search.next++];
-        } else if (search.rest) {
-            search.single.names.clear();
-            search.single.entries.clear();
-            if (!ReadEntry(search.rest.get(), search.single)) {
-                search.rest.reset();
-                return false;
-            }
-            from = &search.single;
-            entry = &search.single.entries[0];
-        } else {
-            return false;
-        }
-        std::u16string_view name = from->Name(*entry);
-        if (!Matches(search, name))
+    while (const dirent* entry = readdir(search.dir.get())) {
+        std::string_view bytes(entry->d_name);
+        if (bytes == "." || bytes == "..")
+            continue;
+        if (!ConvertName(bytes, search) || !Matches(search, search.name))
             continue;
         DWORD attributes = 0;
-        if (!Classify(search, name, entry->type, &attributes))
+        if (!Classify(search, entry->d_name, entry->d_type, &attributes))
             continue;
         data->dwFileAttributes = attributes;
-        WideCopy(data->cFileName, MAX_PATH, from->names.data() + entry->at);
+        // The name is shorter than MAX_PATH, as ConvertName made sure.
+        std::char_traits<char16_t>::copy(data->cFileName, search.name.c_str(),
+                                         search.name.size() + 1);
         return true;
     }
-}
-
-// The folder's listing, kept or read now; false when the folder cannot be read.
-bool OpenListing(Search& search) {
-    struct stat info;
-    if (stat(search.folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return false;
-    search.listing = KeptListingOf(StateOf(info));
-    if (search.listing)
-        return true;
-    DirStream dir(opendir(search.folder.c_str()));
-    if (!dir)
-        return false;
-    // The state of the folder actually opened, taken before its first entry is read: a change
-    // made while reading then shows as a later state.
-    bool known = fstat(dirfd(dir.get()), &info) == 0;
-    auto listing = std::make_shared<Listing>();
-    bool whole = true;
-    while (whole && ReadEntry(dir.get(), *listing))
-        whole = listing->Bytes() < kListingBytes;
-    if (!whole)
-        search.rest = std::move(dir);
-    else if (known && SettledAt(StateOf(info)))
-        KeepListing(StateOf(info), listing);
-    search.listing = std::move(listing);
-    return true;
+    return false;
 }
 
 } // namespace
@@ -361,7 +180,9 @@ HANDLE FindFirstFileW(const WCHAR* pattern, WIN32_FIND_DATAW* data) {
         folder = u"\\";
     auto search = std::make_unique<Search>();
     search->folder = HostPathFromDevice(folder.c_str());
-    if (search->folder.empty() || !OpenListing(*search)) {
+    if (!search->folder.empty())
+        search->dir.reset(opendir(search->folder.c_str()));
+    if (!search->dir) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
@@ -394,4 +215,64 @@ BOOL FindClose(HANDLE search) {
     }
     delete static_cast<Search*>(search);
     return TRUE;
+}
+
+bool MatchesFindPattern(std::u16string_view n, std::u16string_view p) {
+    // A pattern that ends in a plain character matches only names that end in it; most names
+    // are told apart there.
+    if (!n.empty() && !p.empty() && p.back() != u'*' && p.back() != u'?' && n.back() < 0x80 &&
+        p.back() < 0x80 && (n.back() | 0x20) != (p.back() | 0x20))
+        return false;
+    // "*" and a plain tail, as in "*.mp3": the tail decides alone.
+    if (p.size() >= 1 && p[0] == u'*' && p.find_first_of(u"*?", 1) == std::u16string_view::npos) {
+        p.remove_prefix(1);
+        if (n.size() < p.size())
+            return false;
+        n.remove_prefix(n.size() - p.size());
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            WCHAR a = n[i], b = p[i];
+            if (a == b)
+                continue;
+            if (a < 0x80 && b < 0x80) {
+                if ((a | 0x20) != (b | 0x20) || (a | 0x20) < u'a' || (a | 0x20) > u'z')
+                    return false;
+            } else if (!SameNoCase(a, b)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return MatchesPattern(n, p);
+}
+
+BOOL GetFolderId(const WCHAR* folder, FOLDER_ID* id) {
+    fs::path host = HostPathFromDevice(folder);
+    struct stat info;
+    if (id == nullptr || host.empty() || stat(host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return FALSE;
+    *id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return TRUE;
+}
+
+std::vector<FOLDER_ID> GetFolderIdsAbove(const WCHAR* folder) {
+    std::vector<FOLDER_ID> ids;
+    std::error_code error;
+    fs::path p = fs::absolute(HostPathFromDevice(folder), error).lexically_normal();
+    if (error || p.empty())
+        return ids;
+    if (!p.has_filename())
+        p = p.parent_path();
+    for (fs::path parent = p.parent_path(); parent != p; p = parent, parent = p.parent_path()) {
+        struct stat info;
+        if (stat(parent.c_str(), &info) == 0)
+            ids.push_back(
+                {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
+    }
+    return ids;
+}
+
+FIND_LEFT_OUT TakeFindLeftOut() {
+    FIND_LEFT_OUT counts = g_leftOut;
+    g_leftOut = {};
+    return counts;
 }

@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 #include "platform/system.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,7 @@ TEST(CodePage, LengthAndCapacityRules) {
 }
 
 TEST(CodePage, AnsiCodePageIsSelectable) {
+    test::CodePageGuard restore;
     EXPECT_EQ(GetACP(), 949);
     EXPECT_FALSE(SetAnsiCodePage(99999));
     EXPECT_FALSE(SetAnsiCodePage(1200)); // wide, not a narrow code page

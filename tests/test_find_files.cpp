@@ -120,18 +120,28 @@ TEST(FindFiles, NothingToReportIsAnInvalidHandleWithTheReason) {
 }
 
 // A device path built from a reported name must name the same host file, so names that
-// cannot make the round trip are left out.
-TEST(FindFiles, NamesWithoutAFaithfulDevicePathAreLeftOut) {
+// cannot make the round trip are left out, and counted.
+TEST(FindFiles, NamesWithoutAFaithfulDevicePathAreLeftOutAndCounted) {
     test::TempDir dir;
     Touch(dir.path() / "good.mp3");
     Touch(dir.path() / "노래.mp3");
     Touch(dir.path() / "bad\xff.mp3");
+    Touch(dir.path() / "bad\xc3(.txt");
     Touch(dir.path() / "back\\slash.mp3");
+    TakeFindLeftOut();
     EXPECT_THAT(Names(Enumerate(dir.path(), u"*")),
                 UnorderedElementsAreArray({"good.mp3", "노래.mp3"}));
+    FIND_LEFT_OUT left = TakeFindLeftOut();
+    EXPECT_EQ(left.notUtf8, 2);
+    EXPECT_EQ(left.backslash, 1);
+    EXPECT_EQ(left.longName, 0);
+    EXPECT_EQ(left.notFileOrFolder, 0);
+    EXPECT_EQ(TakeFindLeftOut().notUtf8, 0);
 }
 
-TEST(FindFiles, LinksAreFollowedExceptBackOntoThePath) {
+// Links are reported as what they lead to, even back up the path: a walk keeps to each folder
+// once by its identity, which is the same whatever path leads to it.
+TEST(FindFiles, LinksAreReportedAsWhatTheyLeadTo) {
     test::TempDir dir;
     fs::path root = dir.path() / "music";
     fs::create_directories(root / "sub");
@@ -141,25 +151,35 @@ TEST(FindFiles, LinksAreFollowedExceptBackOntoThePath) {
     fs::create_symlink(dir.path() / "elsewhere" / "real.mp3", root / "linked.mp3");
     fs::create_symlink(root / "nowhere", root / "dangling.mp3");
     ASSERT_EQ(mkfifo((root / "pipe.mp3").c_str(), 0600), 0);
-    // Each of these leads back to a folder on the way to the one enumerated.
-    fs::create_directory_symlink(".", root / "self");
     fs::create_directory_symlink("..", root / "parent");
-    fs::create_directory_symlink(dir.path(), root / "top");
-    fs::create_directory_symlink("..", root / "sub" / "up");
-    fs::create_directory_symlink("../..", root / "sub" / "upup");
     fs::create_directory_symlink(root / "sub", root / "sub-again");
 
+    TakeFindLeftOut();
     auto top = Enumerate(root, u"*");
-    EXPECT_THAT(Names(top),
-                UnorderedElementsAreArray({"sub", "linked-folder", "linked.mp3", "sub-again"}));
+    EXPECT_THAT(Names(top), UnorderedElementsAreArray(
+                                {"sub", "linked-folder", "linked.mp3", "parent", "sub-again"}));
     EXPECT_EQ(top["linked-folder"], FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_EQ(top["sub-again"], FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(top["parent"], FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(top["linked.mp3"], FILE_ATTRIBUTE_NORMAL);
-    EXPECT_TRUE(Enumerate(root / "sub", u"*").empty());
-    // Reached through the link, "sub" is the folder enumerated, so its links still lead back.
-    EXPECT_TRUE(Enumerate(root / "sub-again", u"*").empty());
-    EXPECT_THAT(Names(Enumerate(root / "linked-folder", u"*")),
-                UnorderedElementsAreArray({"real.mp3"}));
+    EXPECT_EQ(TakeFindLeftOut().notFileOrFolder, 2); // the pipe and the dangling link
+
+    FOLDER_ID sub, again, parent, above;
+    ASSERT_TRUE(GetFolderId(DevicePathFromHost(root / "sub").c_str(), &sub));
+    ASSERT_TRUE(GetFolderId(DevicePathFromHost(root / "sub-again").c_str(), &again));
+    ASSERT_TRUE(GetFolderId(DevicePathFromHost(root / "parent").c_str(), &parent));
+    ASSERT_TRUE(GetFolderId(DevicePathFromHost(dir.path()).c_str(), &above));
+    EXPECT_EQ(sub, again);
+    EXPECT_EQ(parent, above);
+    EXPECT_FALSE(sub == above);
+    EXPECT_FALSE(GetFolderId(DevicePathFromHost(root / "linked.mp3").c_str(), &sub));
+    EXPECT_FALSE(GetFolderId(DevicePathFromHost(root / "missing").c_str(), &sub));
+    std::vector<FOLDER_ID> up = GetFolderIdsAbove(DevicePathFromHost(root / "sub").c_str());
+    ASSERT_GE(up.size(), 3u);
+    EXPECT_EQ(up[1], above);
+    EXPECT_TRUE(MatchesFindPattern(u"Song.MP3", u"*.mp3"));
+    EXPECT_TRUE(MatchesFindPattern(u"\u00C4.\u00E4x", u"*.\u00C4X"));
+    EXPECT_FALSE(MatchesFindPattern(u"Song.mp3x", u"*.mp3"));
+    EXPECT_TRUE(MatchesFindPattern(u"a.b", u"?.*"));
 }
 
 // Searches on one folder follow one another closely, and each must see the folder as it is

@@ -7,6 +7,7 @@
 #include "support/encode_image.h"
 #include "support/test_support.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -532,6 +534,26 @@ const DamagedCase kDamaged[] = {
      [] {
          return test::BmpFile({4, 4, 7}, ByteVector(64));
      }},
+    // Small files claiming pictures far beyond what their bytes could hold are refused before
+    // anything is allocated for them.
+    {"rle8 bmp of 1 x 67108864 in 1080 bytes",
+     [] {
+         ByteVector rows(1020, 0); // end of line, again and again
+         rows.insert(rows.end(), {0, 1});
+         return test::BmpFile({1, 67108864, 8, 1, {{1, 2, 3}}}, rows);
+     }},
+    {"png claiming 8000 x 8000", [] { return PngWithHeader(8000, 8000); }},
+    {"progressive jpeg claiming 8192 x 8192",
+     [] {
+         ByteVector jpeg = test::EncodeJpeg(test::Quadrants(16, 16), {92, true});
+         std::size_t sof = Find(jpeg, "\xFF\xC2");
+         jpeg[sof + 5] = 0x20, jpeg[sof + 6] = 0x00, jpeg[sof + 7] = 0x20, jpeg[sof + 8] = 0x00;
+         return jpeg;
+     }},
+    {"jpeg of 128 scans",
+     [] {
+         return test::EncodeJpeg(test::Quadrants(64, 64), {92, false, true, false, true});
+     }},
     {"bmp rle cut short",
      [] {
          return test::BmpFile({4, 4, 8, 1, {{1, 2, 3}}}, ByteVector{4, 0, 0, 0, 0, 3, 0});
@@ -586,6 +608,57 @@ TEST_F(Imaging, MissingFilesAndBadPathsFail) {
     EXPECT_EQ(factory->CreateImageFromFile(u"\\SD Card\\absent.jpg", &image),
               IMAGING_E_FILE_NOT_FOUND);
     EXPECT_EQ(ImagingLiveObjectCount(), 1);
+}
+
+// The usual one line names the picture and says why; the pixels are never allocated.
+TEST_F(Imaging, PicturesTooLargeForTheirFilesAreRefusedInOneLine) {
+    ByteVector rows(1020, 0);
+    rows.insert(rows.end(), {0, 1});
+    std::u16string path = Store("tall.bmp", test::BmpFile({1, 67108864, 8, 1, {{1, 2, 3}}}, rows));
+    IImage* image = nullptr;
+    ASSERT_EQ(factory->CreateImageFromFile(path.c_str(), &image), S_OK);
+    IBitmapImage* bitmap = nullptr;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(factory->CreateBitmapFromImage(image, 128, 128, PixelFormat16bppRGB565,
+                                             InterpolationHintDefault, &bitmap),
+              E_FAIL);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    image->Release();
+    EXPECT_EQ(err, "imaging: \\SD Card\\tall.bmp: picture of 1 x 67108864 pixels would take 192 "
+                   "MB to decode, too much for a file of 1080 bytes\n");
+}
+
+// Tall and narrow, within its file's budget: every row is read once and the picture comes back
+// averaged down and widened.
+TEST_F(Imaging, TallNarrowPicturesShrinkDownAndGrowAcross) {
+    ByteVector rows;
+    for (int y = 0; y < 1000; ++y) // one red pixel and one blue a row
+        rows.insert(rows.end(), {2, 0x13, 0, 0});
+    rows.insert(rows.end(), {0, 1});
+    std::vector<std::uint16_t> pixels = Decode(
+        "narrow.bmp",
+        test::BmpFile({2, 1000, 4, 2, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}}, rows),
+        256, 4);
+    ASSERT_EQ(pixels.size(), 256u * 4);
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_EQ(pixels[y * 256 + 0], 0xF800) << y;   // left edge: red
+        EXPECT_EQ(pixels[y * 256 + 255], 0x001F) << y; // right edge: blue
+    }
+}
+
+// A pipe with no writer would hold the open, and the demo with it, for ever.
+TEST_F(Imaging, PipesAreRefusedWithoutWaiting) {
+    for (const char* name : {"002.jpg", "star.bmp"}) {
+        ASSERT_EQ(mkfifo((card.path() / name).c_str(), 0600), 0);
+        std::u16string path = u"\\SD Card\\" + Utf8ToWide(name);
+        IImage* image = nullptr;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(factory->CreateImageFromFile(path.c_str(), &image), E_FAIL) << name;
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image, nullptr);
+        EXPECT_THAT(err, ::testing::HasSubstr(std::string(name) + ": not a regular file"));
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    }
 }
 
 } // namespace

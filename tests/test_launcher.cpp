@@ -4,6 +4,7 @@
 #include "launcher/launcher_options.h"
 #include "launcher/resources.h"
 #include "platform/capture.h"
+#include "platform/files.h"
 #include "platform/system.h"
 #include "platform/wide.h"
 #include "support/test_support.h"
@@ -11,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/resource.h>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -70,6 +71,8 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
     std::string error;
     ASSERT_TRUE(StartWindowSystem(true, error)) << error;
     test::TempDir dir;
+    // The demos that read pictures find them on the build's sample card.
+    SetStorageCardFolder(std::filesystem::path(QUILLORY_BUILD_DIR) / "bin" / "SD Card");
     // Only the frame the test looks for: capturing every frame of every demo costs minutes.
     ASSERT_TRUE(StartCapture({dir.path(), {0}, false}, error)) << error;
 

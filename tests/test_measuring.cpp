@@ -298,7 +298,7 @@ Picture ReadPicture(const fs::path& file) {
 
 void WritePicture(const fs::path& file, const Picture& p) {
     std::string error;
-    ASSERT_TRUE(WritePngRgb(file, p.width, p.height, p.rgb.data(), error)) << error;
+    ASSERT_TRUE(WritePng(file, p.width, p.height, 3, p.rgb.data(), p.width * 3, error)) << error;
 }
 
 // Copies of the references, broken on purpose: Demo03's mirrored, Demo29's second frame darker,

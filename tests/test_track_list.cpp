@@ -221,6 +221,39 @@ TEST_F(TrackListTest, LinkedFoldersAreFollowedAndLoopsEnd) {
                 ElementsAre("a.mp3", "album/b.mp3", "album/linked/c.ogg"));
 }
 
+// Forty folders each holding two links to the next one: without keeping to each folder once
+// the walk would take 2^40 turns.
+TEST_F(TrackListTest, EachRealFolderIsScannedOnceHoweverManyLinksLeadToIt) {
+    fs::path real = dir.path() / "levels";
+    for (int level = 0; level < 40; ++level)
+        Touch(real / std::to_string(level) / ("track" + std::to_string(level) + ".mp3"));
+    for (int level = 0; level + 1 < 40; ++level)
+        for (const char* link : {"a", "b"})
+            fs::create_directory_symlink(real / std::to_string(level + 1),
+                                         real / std::to_string(level) / link);
+    // A link out of the music folder to a folder seen already, and two to one not seen yet.
+    fs::create_directory_symlink(real / "5", real / "0" / "c");
+    Touch(dir.path() / "outside" / "o.mp3");
+    fs::create_directory_symlink(dir.path() / "outside", real / "0" / "d");
+    fs::create_directory_symlink(dir.path() / "outside", real / "0" / "e");
+
+    ::testing::internal::CaptureStderr();
+    std::vector<std::string> listed = Scan(real / "0", kMusicFilter);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    std::vector<std::string> tracks;
+    for (const std::string& path : listed)
+        tracks.push_back(fs::path(path).filename().string());
+    std::sort(tracks.begin(), tracks.end());
+    std::vector<std::string> expected = {"o.mp3"};
+    for (int level = 0; level < 40; ++level)
+        expected.push_back("track" + std::to_string(level) + ".mp3");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(tracks, expected);
+    EXPECT_EQ(err, "Track list: " + WideToUtf8(Device(real / "0")) +
+                       ": left out 41 links leading back to folders already scanned or above "
+                       "them\n");
+}
+
 TEST(TrackListWithoutList, OperationsRefuse) {
     WCHAR out[MAX_PATH] = u"keep";
     EXPECT_EQ(AddTrack(u"\\a.mp3"), -1);
@@ -291,6 +324,34 @@ TEST(ScanCommand, PrintsHostPathsOfTheMusicInAFolder) {
     EXPECT_EQ(out, (music / "b.WAV").string() + "\n" + (music / "노래.mp3").string() + "\n" +
                        (music / "앨범" / "c.flac").string() + "\n");
     EXPECT_EQ(g_trackList, nullptr);
+}
+
+// Every line maps back to exactly one file; what cannot be listed is counted on stderr.
+TEST(ScanCommand, NamesAreEscapedAndWhatIsLeftOutIsCounted) {
+    test::TempDir dir;
+    fs::path music = dir.path() / "music";
+    for (const char* name : {"a\nnew line.mp3", "b\ttab.mp3", "c\x1b[31m.mp3", "d\x7f.mp3",
+                             "e\xc2\x85.mp3", "f\xc3\xa9.mp3", "g\\h.mp3", "x\xff.mp3"})
+        Touch(music / name);
+    fs::path deep = music;
+    while (deep.string().size() < MAX_PATH + 10)
+        deep /= "long-folder-name";
+    Touch(deep / "lost.mp3");
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    int status = RunScanCommand(music.string());
+    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0);
+    std::string m = music.string() + "/";
+    EXPECT_EQ(out, m + "a\\nnew line.mp3\n" + m + "b\\ttab.mp3\n" + m + "c\\x1b[31m.mp3\n" + m +
+                       "d\\x7f.mp3\n" + m + "e\\u0085.mp3\n" + m + "f\xc3\xa9.mp3\n");
+    EXPECT_EQ(err, "Track list: " + WideToUtf8(Device(music)) +
+                       ": left out 1 name that is not UTF-8, 1 name holding a backslash, 1 path of "
+                       "260 characters or more\n");
+    std::string escaped;
+    EscapeScanLine("\\\x01", escaped);
+    EXPECT_EQ(escaped, "\\\\\\x01");
 }
 
 TEST(ScanCommand, RefusesWhatIsNotAFolder) {

@@ -16,11 +16,21 @@ namespace {
 
 class TrackTagTest : public ::testing::Test {
   protected:
-    // Writes the bytes as a music file and reads its tag.
+    // Writes the bytes as a music file and reads its tag; reading the same bytes from memory
+    // must give the same.
     int Read(const std::string& bytes, const std::string& name = "song.mp3") {
         auto path = dir_.path() / name;
         WriteFile(path, bytes);
-        return ReadTrackTag(DevicePathFromHost(path).c_str());
+        int inMemory = ReadTrackTagBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+        std::vector<std::u16string> texts = {Title(), Artist(), Album(), Comment(), Genre()};
+        std::string cover = Cover();
+        int result = ReadTrackTag(DevicePathFromHost(path).c_str());
+        EXPECT_EQ(inMemory, result) << name;
+        EXPECT_EQ(texts,
+                  (std::vector<std::u16string>{Title(), Artist(), Album(), Comment(), Genre()}))
+            << name;
+        EXPECT_EQ(cover, Cover()) << name;
+        return result;
     }
     static std::u16string Title() { return g_trackTag.Title; }
     static std::u16string Artist() { return g_trackTag.Artist; }
@@ -428,6 +438,73 @@ TEST_F(TrackTagTest, EachReadStartsAfresh) {
     EXPECT_EQ(ReadTrackTag(tooLong.c_str()), -1);
 }
 
+// Unsynchronisation as a tag writer applies it: a zero byte after every 0xFF that is followed
+// by 0xE0 or more, by a zero byte, or by nothing.
+std::string Unsynchronised(const std::string& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out += bytes[i];
+        unsigned char next = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        if (static_cast<unsigned char>(bytes[i]) == 0xFF && (next >= 0xE0 || next == 0))
+            out += '\0';
+    }
+    return out;
+}
+
+// A version 4 frame with its format flags, the data stored as given.
+std::string Frame4(const std::string& id, int formatFlags, const std::string& stored) {
+    return id + Synchsafe(static_cast<std::uint32_t>(stored.size())) + '\0' +
+           static_cast<char>(formatFlags) + stored;
+}
+
+TEST_F(TrackTagTest, UnsynchronisedTagsReadAsWritten) {
+    // A cover whose bytes hold the pairs unsynchronisation exists for, and 0xFF at its end.
+    const std::string cover = "\xFF\xD8\xFF\xE0\x00\x10JFIF\xFF\x00\xFF\xFF\xE1x\xFF\xD9\xFF"s;
+    const std::string apic = "\0image/jpeg\0\x03\0"s + cover;
+    // The same pairs in UTF-16 text, its byte-order mark included.
+    const std::u16string titleText = u"T\uE0FF\u00FF";
+    const std::string title = "\x01\xFF\xFE"s + Utf16Le(titleText);
+    std::string dataLength = Synchsafe(static_cast<std::uint32_t>(apic.size()));
+    struct Case {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"version 3, whole tag",
+         Tag(3, Unsynchronised(Frame(3, "TIT2", title) + Apic(3, "image/jpeg", 3, cover)), 0x80)},
+        {"version 2, whole tag",
+         Tag(2, Unsynchronised(Frame(2, "TT2", title) + Pic("JPG", 3, cover)), 0x80)},
+        {"version 4, frame flag", Tag(4, Frame4("TIT2", 0x02, Unsynchronised(title)) +
+                                             Frame4("APIC", 0x02, Unsynchronised(apic)))},
+        {"version 4, frame flag and data length",
+         Tag(4, Frame4("TIT2", 0x00, title) +
+                    Frame4("APIC", 0x03, dataLength + Unsynchronised(apic)))},
+        {"version 4, tag flag alone", Tag(4,
+                                          Frame4("TIT2", 0x00, Unsynchronised(title)) +
+                                              Frame4("APIC", 0x00, Unsynchronised(apic)),
+                                          0x80)},
+        {"version 4, group and data length before the data",
+         Tag(4, Frame4("TIT2", 0x00, title) + Frame4("APIC", 0x41, "\x07"s + dataLength + apic))},
+        {"version 4, data length alone", Tag(4, Frame4("TIT2", 0x01, Synchsafe(7) + title) +
+                                                    Frame4("APIC", 0x01, dataLength + apic))},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Read(c.file), 3) << c.name;
+        EXPECT_EQ(Cover(), cover) << c.name;
+        EXPECT_EQ(Title(), titleText) << c.name;
+    }
+    // Without the flags the bytes are taken as stored.
+    EXPECT_EQ(Read(Tag(3, Apic(3, "image/jpeg", 3, Unsynchronised(cover)))), 3);
+    EXPECT_EQ(Cover(), Unsynchronised(cover));
+    EXPECT_NE(Cover(), cover);
+    // A flag whose added bytes do not fit the frame leaves the frame out.
+    EXPECT_EQ(Read(Tag(4, Frame4("APIC", 0x01, "\0\0"s) + Frame4("TIT2", 0x00, title))), 1);
+    EXPECT_EQ(Title(), titleText);
+    // An unsynchronised tag ends where its bytes end: nothing past it is read as a frame.
+    EXPECT_EQ(Read(Tag(3, Unsynchronised(Text(3, "TIT2", "In")), 0x80, 0) + Text(3, "TPE1", "Out")),
+              1);
+    EXPECT_EQ(Artist(), u"");
+}
+
 TEST_F(TrackTagTest, PathsBeyondTheAnsiCodePage) {
     // Neither name survives a trip through CP949, yet both files open.
     for (const char* name : {"\xC3\xA9t\xC3\xA9.mp3", "\xF0\x9F\x8E\xB5 \xED\x95\x9C.mp3"}) {
@@ -437,6 +514,7 @@ TEST_F(TrackTagTest, PathsBeyondTheAnsiCodePage) {
 }
 
 TEST_F(TrackTagTest, OtherAnsiCodePage) {
+    test::CodePageGuard restore;
     ASSERT_TRUE(SetAnsiCodePage(1252));
     EXPECT_EQ(Read(Tag(3, Text(3, "TIT2", "Caf\xE9"))), 1);
     EXPECT_EQ(Title(), u"Caf\u00E9");

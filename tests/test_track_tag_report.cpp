@@ -1,13 +1,16 @@
-#include "music/sha256.h"
 #include "music/tag_report.h"
 #include "music/track_tag.h"
+#include "platform/sha256.h"
 #include "support/test_support.h"
 #include "test_track_tag_builder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 using namespace std::string_literals;
 using namespace tagbuild;
@@ -57,6 +60,13 @@ TEST(TagReport, JsonStrings) {
     EXPECT_EQ(JsonString(std::string_view("bad\xFF.mp3")), "\"bad\xEF\xBF\xBD.mp3\"");
 }
 
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 class TagCommandTest : public ::testing::Test {
   protected:
     std::string Write(const std::string& name, const std::string& bytes) {
@@ -104,6 +114,30 @@ TEST_F(TagCommandTest, OneLinePerFile) {
     EXPECT_THAT(err, testing::Not(testing::HasSubstr(plain)));
     // The command takes each cover it reported and frees it.
     EXPECT_EQ(g_coverData, nullptr);
+}
+
+TEST_F(TagCommandTest, ReadsAnyRegularFileWhateverItsNameAndRefusesTheRest) {
+    std::string tag = Tag(3, Text(3, "TIT2", "Found"));
+    // Names no device path can spell: a backslash, bytes that are not UTF-8.
+    std::vector<std::string> odd = {Write("back\\slash.mp3", tag), Write("bad\xFF\xFE.mp3", tag)};
+    // A pipe with no writer would block the open for ever.
+    std::string pipe = (dir_.path() / "pipe.mp3").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string folder = dir_.path().string();
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = RunTagCommand({odd[0], odd[1], pipe, folder});
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4);
+    EXPECT_EQ(CountOf(out, "\"result\":1,\"title\":\"Found\""), 2u) << out;
+    EXPECT_EQ(CountOf(out, "\"result\":-1"), 2u) << out;
+    EXPECT_THAT(err, testing::HasSubstr("--tag: cannot open " + pipe + ": not a regular file\n"));
+    EXPECT_THAT(err, testing::HasSubstr("--tag: cannot open " + folder + ": Is a directory\n"));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2);
 }
 
 TEST_F(TagCommandTest, EveryFileReadIsSuccess) {

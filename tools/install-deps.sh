@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config ninja-build clang libclang-rt-14-dev clang-format
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev
   libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-nanum
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libtag1-dev
+  nettle-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libtag1-dev
   xvfb xauth x11-utils xdotool
   python3
 )

@@ -255,6 +255,10 @@ bool DecodeBmp(Bytes bytes, RgbPicture& picture, std::string& why) {
     BmpLayout layout;
     if (!ParseBmp(bytes, layout, why))
         return false;
+    std::uint64_t pixels = static_cast<std::uint64_t>(layout.width * layout.height);
+    if (!CheckDecodeBudget(pixels * 3, static_cast<std::uint64_t>(layout.width),
+                           static_cast<std::uint64_t>(layout.height), bytes.size(), why))
+        return false;
     picture.width = static_cast<int>(layout.width);
     picture.height = static_cast<int>(layout.height);
     try {

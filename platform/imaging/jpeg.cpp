@@ -45,6 +45,26 @@ void OnJpegMessage(j_common_ptr cinfo, int level) {
     }
 }
 
+// Every scan of a progressive picture passes over all its blocks again, so a small file of
+// many tiny scans would cost time far beyond its size. Encoders use a dozen or so.
+constexpr int kMaxScans = 100;
+
+struct JpegProgress {
+    jpeg_progress_mgr manager;
+};
+
+void OnJpegProgress(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor)
+        return;
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (decompress->input_scan_number > kMaxScans) {
+        auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+        std::snprintf(errors->message, sizeof errors->message, "JPEG has more than %d scans",
+                      kMaxScans);
+        std::longjmp(errors->jump, 1);
+    }
+}
+
 // Adobe's encoders store CMYK inverted; the others store it as printed.
 void CmykRowToRgb(const JSAMPLE* cmyk, std::uint8_t* rgb, JDIMENSION width, bool inverted) {
     for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
@@ -59,12 +79,20 @@ void CmykRowToRgb(const JSAMPLE* cmyk, std::uint8_t* rgb, JDIMENSION width, bool
 bool RunJpeg(JpegJob& job) {
     jpeg_decompress_struct cinfo{};
     JpegErrors errors{};
+    JpegProgress progress{};
+    progress.manager.progress_monitor = OnJpegProgress;
     cinfo.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = OnJpegError;
     errors.manager.emit_message = OnJpegMessage;
     if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&cinfo);
         job.why = errors.message;
+        // libjpeg has no backing store: it asked for more memory than the budget left it.
+        if (errors.manager.msg_code == JERR_NO_BACKING_STORE)
+            job.why = "picture of " + std::to_string(cinfo.image_width) + " x " +
+                      std::to_string(cinfo.image_height) +
+                      " pixels would take more memory to decode than a file of " +
+                      std::to_string(job.bytes.size()) + " bytes allows";
+        jpeg_destroy_decompress(&cinfo);
         return false;
     }
     jpeg_create_decompress(&cinfo);
@@ -93,6 +121,17 @@ bool RunJpeg(JpegJob& job) {
             cinfo.output_height >= static_cast<JDIMENSION>(job.minHeight))
             break;
     }
+    // The pixels, and what libjpeg holds besides (a progressive picture keeps every
+    // coefficient), stay within the budget; libjpeg fails when it would need more.
+    std::uint64_t held = std::uint64_t{cinfo.output_width} * cinfo.output_height * 3;
+    std::uint64_t budget = DecodeBudget(job.bytes.size());
+    if (!CheckDecodeBudget(held, cinfo.image_width, cinfo.image_height, job.bytes.size(),
+                           job.why)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.mem->max_memory_to_use = static_cast<long>(budget - held);
+    cinfo.progress = &progress.manager;
     jpeg_start_decompress(&cinfo);
 
     RgbPicture& picture = *job.picture;

@@ -159,11 +159,12 @@ HRESULT ReadWholeFile(const WCHAR* devicePath, std::vector<std::uint8_t>& bytes,
         return IMAGING_E_FILE_NOT_FOUND;
     }
     errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenDeviceFile(devicePath, "rb"),
+    std::string reason;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenDeviceFile(devicePath, "rb", &reason),
                                                          std::fclose);
     if (!file) {
         int error = errno;
-        why = "cannot open " + host + ": " + std::strerror(error);
+        why = "cannot open " + host + ": " + reason;
         return error == ENOENT || error == ENOTDIR ? IMAGING_E_FILE_NOT_FOUND : E_FAIL;
     }
     struct stat status;

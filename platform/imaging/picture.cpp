@@ -1,5 +1,6 @@
 #include "platform/imaging/picture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace imaging {
@@ -39,6 +40,23 @@ bool CheckPictureSize(std::uint64_t width, std::uint64_t height, std::string& wh
         return false;
     }
     return true;
+}
+
+std::uint64_t DecodeBudget(std::size_t fileBytes) {
+    std::uint64_t budget = std::max<std::uint64_t>(kDecodeBudgetFloor,
+                                                   kDecodeBudgetPerByte * std::uint64_t{fileBytes});
+    // The largest picture decodes to four bytes a pixel at most.
+    return std::min<std::uint64_t>(budget, kMaxPicturePixels * 4 + (64u << 20));
+}
+
+bool CheckDecodeBudget(std::uint64_t bytes, std::uint64_t width, std::uint64_t height,
+                       std::size_t fileBytes, std::string& why) {
+    if (bytes <= DecodeBudget(fileBytes))
+        return true;
+    why = "picture of " + std::to_string(width) + " x " + std::to_string(height) +
+          " pixels would take " + std::to_string((bytes + (1 << 20) - 1) >> 20) +
+          " MB to decode, too much for a file of " + std::to_string(fileBytes) + " bytes";
+    return false;
 }
 
 bool ReadPictureInfo(Bytes bytes, PictureInfo& info, std::string& why) {

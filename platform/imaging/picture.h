@@ -1,6 +1,7 @@
 // Decoding pictures into 8-bit RGB and scaling them to RGB565: the work behind the imaging
-// objects. Every function reads only inside the span it is given and never allocates more than
-// kMaxPicturePixels pixels' worth of picture.
+// objects. Every function reads only inside the span it is given. A decoder holds no more than
+// DecodeBudget(file size) bytes of picture, so a small file cannot claim a huge picture: the
+// memory and time a decode takes stay within a bounded multiple of the file's own size.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,18 @@ namespace imaging {
 
 // Larger pictures are refused before anything is allocated for them.
 inline constexpr std::uint64_t kMaxPicturePixels = 64u << 20;
+
+// What a decoder may hold for a file of `fileBytes` bytes: kDecodeBudgetPerByte times its size,
+// and never less than kDecodeBudgetFloor (a small file of a plain picture can legitimately
+// unpack that far) nor more than the largest picture allows.
+inline constexpr std::uint64_t kDecodeBudgetPerByte = 48;
+inline constexpr std::uint64_t kDecodeBudgetFloor = 16u << 20;
+std::uint64_t DecodeBudget(std::size_t fileBytes);
+
+// False with `why` when holding `bytes` bytes to decode a picture of width x height pixels
+// from a file of fileBytes bytes goes beyond its budget.
+bool CheckDecodeBudget(std::uint64_t bytes, std::uint64_t width, std::uint64_t height,
+                       std::size_t fileBytes, std::string& why);
 
 enum class PictureKind { Jpeg, Png, Bmp };
 
@@ -48,7 +61,8 @@ bool DecodeBmp(Bytes bytes, RgbPicture& picture, std::string& why);
 
 // Scales to width x height (area averaging along an axis that shrinks, bilinear along one that
 // grows) and writes RGB565 rows, red in bits 15-11, outStride pixels apart (0: packed rows).
-// Fails only when memory runs out.
+// Time is linear in the source's and the target's pixels, memory in a few rows of the narrower
+// of the two. Fails only when memory runs out.
 bool ResampleToRgb565(const RgbPicture& picture, int width, int height, std::uint16_t* out,
                       std::ptrdiff_t outStride = 0);
 

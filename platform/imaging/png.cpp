@@ -3,6 +3,7 @@
 // drives the library; what it fills lives in a job record owned by its caller.
 #include "platform/imaging/picture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -51,6 +52,9 @@ bool RunPng(PngJob& job) {
         return false;
     }
     png_set_read_fn(png, &job, ReadPngData);
+    // Compressed text and profiles unpack within the same budget as the pixels.
+    png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(std::min<std::uint64_t>(
+                                      DecodeBudget(job.bytes.size()), 64u << 20)));
     png_read_info(png, info);
     png_uint_32 width = png_get_image_width(png, info);
     png_uint_32 height = png_get_image_height(png, info);
@@ -62,6 +66,13 @@ bool RunPng(PngJob& job) {
     if (job.picture == nullptr) {
         png_destroy_read_struct(&png, &info, nullptr);
         return true;
+    }
+    // Decoded as RGBA, with a pointer a row.
+    std::uint64_t held =
+        std::uint64_t{width} * height * 4 + std::uint64_t{height} * sizeof(png_bytep);
+    if (!CheckDecodeBudget(held, width, height, job.bytes.size(), job.why)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
     }
 
     // Whatever the file holds becomes 8-bit RGBA: palettes and low bit depths expanded, tRNS

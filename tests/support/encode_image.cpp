@@ -45,6 +45,16 @@ ByteVector EncodeJpeg(const RgbaPicture& picture, const JpegOptions& options) {
         cinfo.write_Adobe_marker = TRUE;
     if (options.progressive)
         jpeg_simple_progression(&cinfo);
+    std::vector<jpeg_scan_info> scans;
+    if (options.manyScans && options.grey) {
+        scans.push_back({1, {0}, 0, 0, 0, 1});
+        scans.push_back({1, {0}, 0, 0, 1, 0});
+        for (int bit : {1, 0})
+            for (int k = 1; k < 64; ++k)
+                scans.push_back({1, {0}, k, k, bit == 1 ? 0 : 1, bit});
+        cinfo.scan_info = scans.data();
+        cinfo.num_scans = static_cast<int>(scans.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<JSAMPLE> row(static_cast<std::size_t>(picture.width) * components);
     for (int y = 0; y < picture.height; ++y) {

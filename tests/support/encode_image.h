@@ -32,8 +32,9 @@ RgbaPicture Quadrants(int width, int height);
 struct JpegOptions {
     int quality = 92;
     bool progressive = false;
-    bool grey = false; // one component, from the red channel
-    bool cmyk = false; // four components, Adobe-style inverted CMYK
+    bool grey = false;      // one component, from the red channel
+    bool cmyk = false;      // four components, Adobe-style inverted CMYK
+    bool manyScans = false; // with grey: progressive in 128 scans, one a coefficient and bit
 };
 ByteVector EncodeJpeg(const RgbaPicture& picture, const JpegOptions& options = {});
 

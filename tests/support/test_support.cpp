@@ -1,12 +1,13 @@
 #include "support/test_support.h"
 
+#include "platform/codepage.h"
 #include "platform/png_file.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <random>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,18 +17,23 @@ extern char** environ;
 namespace test {
 
 TempDir::TempDir() {
-    std::random_device random;
-    for (;;) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("quillory-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-        if (std::filesystem::create_directory(path_))
-            break;
-    }
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quillory-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::filesystem::filesystem_error("mkdtemp", pattern,
+                                                std::error_code(errno, std::generic_category()));
+    path_ = pattern;
 }
 
 TempDir::~TempDir() {
     std::error_code error;
     std::filesystem::remove_all(path_, error);
+}
+
+CodePageGuard::CodePageGuard() : saved_(GetACP()) {}
+
+CodePageGuard::~CodePageGuard() {
+    SetAnsiCodePage(saved_);
 }
 
 static std::string ReadAll(int fd) {

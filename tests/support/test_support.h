@@ -21,6 +21,19 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// Puts the code page behind CP_ACP back as it was when the test ends: it is process-wide, and
+// the next test in the same process expects the default.
+class CodePageGuard {
+  public:
+    CodePageGuard();
+    ~CodePageGuard();
+    CodePageGuard(const CodePageGuard&) = delete;
+    CodePageGuard& operator=(const CodePageGuard&) = delete;
+
+  private:
+    int saved_;
+};
+
 struct RunResult {
     int status = -1; // exit status, or -1 when the process did not exit normally
     std::string out; // standard output

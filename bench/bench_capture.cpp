@@ -1,0 +1,185 @@
+// Saving a presented frame, as --capture does: GL's bottom-up RGBA rows written as an RGB PNG file
+// beside its final name, then renamed; beside its floor, a bare libpng encode into memory, with
+// the same settings, of the frame's rows already as the PNG holds them. Goal: at most 1.1 times the
+// floor. Frames: the start-up demo's frame 250 and Demo03's shaded triangle, rendered by the
+// program itself. For comparison, libpng's simplified writer on the same rows, in its default
+// and its fast form: the sizes and times behind keeping the classic writer.
+#include "platform/capture.h"
+#include "platform/png_file.h"
+
+#include "bench_support.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba; // bottom row first, as glReadPixels gives it
+};
+
+fs::path g_folder;
+Frame g_frames[2];
+const char* const kFrameNames[2] = {"start-up demo, frame 250", "Demo03"};
+
+bool LoadFrames() {
+    std::string pattern = (fs::temp_directory_path() / "quillory-bench-capture-XXXXXX").string();
+    g_folder = mkdtemp(pattern.data());
+    const char* runs[2][2] = {{"32", "250"}, {"3", "0"}};
+    for (int i = 0; i < 2; ++i) {
+        if (bench::RunChild({QUILLORY_BINARY, "--headless", "--no-sleep", "--demo", runs[i][0],
+                             "--capture", g_folder.string(), "--capture-frames", runs[i][1]})
+                .cpuSeconds < 0)
+            return false;
+        char name[32];
+        std::snprintf(name, sizeof name, "demo%02d-%04d.png", std::atoi(runs[i][0]),
+                      std::atoi(runs[i][1]));
+        std::vector<std::uint8_t> rgb;
+        Frame& frame = g_frames[i];
+        if (!ReadPngRgb(g_folder / name, frame.width, frame.height, rgb))
+            return false;
+        frame.rgba.resize(rgb.size() / 3 * 4);
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x)
+                std::memcpy(
+                    &frame.rgba[(static_cast<std::size_t>(frame.height - 1 - y) * frame.width + x) *
+                                4],
+                    &rgb[(static_cast<std::size_t>(y) * frame.width + x) * 3], 3);
+    }
+    return true;
+}
+
+// The floor starts from the rows as a PNG holds them, made outside the timing.
+std::vector<std::uint8_t> TopDownRgb(const Frame& frame) {
+    std::vector<std::uint8_t> rgb(frame.rgba.size() / 4 * 3);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            std::memcpy(
+                &rgb[(static_cast<std::size_t>(y) * frame.width + x) * 3],
+                &frame.rgba[(static_cast<std::size_t>(frame.height - 1 - y) * frame.width + x) * 4],
+                3);
+    return rgb;
+}
+
+void AppendToMemory(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void NoFlush(png_structp) {}
+
+// The floor: the same settings as the capture writer, rows already in place, no file.
+std::size_t BareEncode(const std::vector<std::uint8_t>& rgb, int width, int height,
+                       std::vector<std::uint8_t>& out) {
+    out.clear();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return 0;
+    }
+    png_set_write_fn(png, &out, AppendToMemory, NoFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, rgb.data() + static_cast<std::size_t>(y) * width * 3);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out.size();
+}
+
+double CpuNow() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// Capture and floor turn about on the same frame; the medians of their CPU times are compared.
+void BM_CaptureBesideBareEncode(benchmark::State& state) {
+    const Frame& frame = g_frames[state.range(0)];
+    state.SetLabel(kFrameNames[state.range(0)]);
+    std::vector<std::uint8_t> rgb = TopDownRgb(frame), encoded;
+    std::vector<double> captures, floors;
+    fs::path file = g_folder / "frame.png";
+    for (auto _ : state) {
+        double start = CpuNow();
+        std::string error;
+        std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(frame.width) * 4;
+        if (!WritePng(file, frame.width, frame.height, 4,
+                      frame.rgba.data() + (frame.height - 1) * stride, -stride, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        double middle = CpuNow();
+        BareEncode(rgb, frame.width, frame.height, encoded);
+        double end = CpuNow();
+        captures.push_back(middle - start);
+        floors.push_back(end - middle);
+        state.SetIterationTime(middle - start);
+    }
+    double capture = bench::Median(captures), floor = bench::Median(floors);
+    state.counters["capture_ms"] = capture * 1e3;
+    state.counters["bare_encode_ms"] = floor * 1e3;
+    state.counters["ratio"] = floor > 0 ? capture / floor : 0;
+    state.counters["file_KB"] = static_cast<double>(fs::file_size(file)) / 1024;
+    state.counters["bare_KB"] = static_cast<double>(encoded.size()) / 1024;
+}
+BENCHMARK(BM_CaptureBesideBareEncode)
+    ->DenseRange(0, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(25);
+
+// libpng's simplified writer, for comparison only.
+void BM_SimplifiedWriter(benchmark::State& state) {
+    const Frame& frame = g_frames[state.range(0)];
+    bool fast = state.range(1) != 0;
+    state.SetLabel(std::string(kFrameNames[state.range(0)]) + (fast ? ", fast" : ", default"));
+    std::vector<std::uint8_t> rgb = TopDownRgb(frame), out(frame.rgba.size() * 2);
+    png_alloc_size_t size = 0;
+    for (auto _ : state) {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(frame.width);
+        image.height = static_cast<png_uint_32>(frame.height);
+        image.format = PNG_FORMAT_RGB;
+        image.flags = fast ? PNG_IMAGE_FLAG_FAST : 0;
+        size = out.size();
+        png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr);
+    }
+    state.counters["file_KB"] = static_cast<double>(size) / 1024;
+}
+BENCHMARK(BM_SimplifiedWriter)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (!LoadFrames()) {
+        std::fprintf(stderr, "cannot render the frames to measure\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code error;
+    fs::remove_all(g_folder, error);
+    return 0;
+}
