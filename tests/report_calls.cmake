@@ -11,6 +11,10 @@ target_compile_definitions(quillory_report_tests PRIVATE
 set_target_properties(quillory_report_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                       ${CMAKE_BINARY_DIR}/bin)
 add_dependencies(quillory_report_tests quillory)
+# The test replaces operator new and delete with malloc and free to count allocations; the
+# compiler cannot see that the two sides match.
+set_source_files_properties(report_calls/test_report_calls.cpp PROPERTIES
+    COMPILE_OPTIONS -Wno-mismatched-new-delete)
 # One process a test: the launcher's state is process-wide.
 foreach(name JsonRecordsMatchTheFramesTheGlFinished CsvRecordsInAWindowMatchTheFramesTheGlFinished
              WithoutReportAWindowedFrameIsNotWaitedFor AFailedWriteLeavesNoFile)

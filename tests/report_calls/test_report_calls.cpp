@@ -10,17 +10,63 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <new>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
 
 namespace {
-// 'I' a context set-up (a demo run begins), 'S' a present, 'F' a glFinish.
-std::string g_events;
+// 'I' a context set-up (a demo run begins), 'S' a present, 'F' a glFinish. Reserved, so that
+// recording allocates nothing while frames run.
+std::string g_events = [] {
+    std::string events;
+    events.reserve(1 << 16);
+    return events;
+}();
+// Allocations through operator new so far, and their count at each present.
+long g_allocations = 0;
+long g_allocationsAtPresent[1 << 12];
+int g_presents = 0;
 } // namespace
+
+// Under AddressSanitizer the sanitizer owns operator new, so allocations are counted in ordinary
+// builds only.
+#if !defined(__SANITIZE_ADDRESS__)
+#define QUILLORY_COUNT_ALLOCATIONS 1
+void* operator new(std::size_t size) {
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++g_allocations;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#endif
 
 extern "C" {
 EGLBoolean __real_eglSwapBuffers(EGLDisplay, EGLSurface);
@@ -29,6 +75,8 @@ void __real_glFinish();
 
 EGLBoolean __wrap_eglSwapBuffers(EGLDisplay d, EGLSurface s) {
     g_events += 'S';
+    if (g_presents < static_cast<int>(std::size(g_allocationsAtPresent)))
+        g_allocationsAtPresent[g_presents++] = g_allocations;
     return __real_eglSwapBuffers(d, s);
 }
 EGLBoolean __wrap_eglInitialize(EGLDisplay d, EGLint* major, EGLint* minor) {
@@ -83,16 +131,20 @@ std::vector<std::string> ReadReport(const std::filesystem::path& file, const cha
 
 struct DemoRunSeen {
     int presents = 0;
+    int firstPresent = 0; // the process's count of presents before this run's first
     bool everyPresentFinished = true;
 };
 
 // The demo runs as the GL saw them.
 std::vector<DemoRunSeen> RunsSeen() {
     std::vector<DemoRunSeen> runs;
+    int presents = 0;
     for (std::size_t i = 0; i < g_events.size(); ++i) {
-        if (g_events[i] == 'I')
+        if (g_events[i] == 'I') {
             runs.emplace_back();
-        else if (g_events[i] == 'S' && !runs.empty()) {
+            runs.back().firstPresent = presents;
+        } else if (g_events[i] == 'S' && !runs.empty()) {
+            ++presents;
             ++runs.back().presents;
             if (i + 1 >= g_events.size() || g_events[i + 1] != 'F')
                 runs.back().everyPresentFinished = false;
@@ -132,6 +184,14 @@ TEST_F(ReportCalls, JsonRecordsMatchTheFramesTheGlFinished) {
     EXPECT_EQ(ReadReport(file, "json"), want);
     EXPECT_EQ(runs[1].presents, 500);
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "report.json.partial"));
+#ifdef QUILLORY_COUNT_ALLOCATIONS
+    // Timing the frames allocates nothing. From the fountain's frame 300 on, every GL state has
+    // been seen before, so the driver's shader compiler (C++, through operator new) is quiet too.
+    const DemoRunSeen& fountain = runs[1];
+    EXPECT_EQ(g_allocationsAtPresent[fountain.firstPresent + 499] -
+                  g_allocationsAtPresent[fountain.firstPresent + 300],
+              0);
+#endif
 }
 
 TEST_F(ReportCalls, CsvRecordsInAWindowMatchTheFramesTheGlFinished) {
