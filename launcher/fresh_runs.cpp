@@ -20,8 +20,11 @@ bool RenderDemoFrames(int demo, const std::vector<int>& frames, const FreshRunOp
         return false;
     }
     std::string list;
-    for (int frame : frames)
-        list += (list.empty() ? "" : ",") + std::to_string(frame);
+    for (int frame : frames) {
+        if (!list.empty())
+            list += ',';
+        list += std::to_string(frame);
+    }
     std::vector<std::string> args = {
         "--no-sleep",       "--demo", std::to_string(demo), "--capture", folder.path().string(),
         "--capture-frames", list};
