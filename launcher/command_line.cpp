@@ -2,6 +2,7 @@
 
 #include "demos/demo_index.h"
 #include "launcher/launcher_options.h"
+#include "launcher/measuring.h"
 #include "launcher/resources.h"
 #include "music/cover_textures.h"
 #include "music/tag_report.h"
@@ -45,6 +46,17 @@ const char kUsage[] =
     "                        control characters in names are written \\n, \\t, \\r, \\xHH or\n"
     "                        \\u00HH, and a backslash as \\\\\n"
     "  --list                list the demos and exit\n"
+    "  --report FILE         write each demo run's frame times (min, median, 95th\n"
+    "                        percentile, max of frames the GL has finished), frames per\n"
+    "                        second, GL renderer and version to FILE (.json or .csv)\n"
+    "  --gallery FILE.png    render a telling frame of every built demo (or each --demo)\n"
+    "                        off screen with the virtual clock, one labelled sheet; exit\n"
+    "  --validate            compare chosen frames of every built demo (or each --demo)\n"
+    "                        with the reference frames; one line a demo; exit 1 on a\n"
+    "                        failure. In a window when there is one: checks its driver\n"
+    "  --references DIR      with --validate: the reference frames (default: the folder\n"
+    "                        references among the program's data, as for star.bmp)\n"
+    "  --make-references DIR write the reference frames into DIR (tools/make_references.sh)\n"
     "  --help, --version     this text; the version\n"
     "\n"
     "In the launcher window (--interactive):\n"
@@ -122,6 +134,8 @@ int QuilloryMain(int argc, char** argv) {
     bool tagGiven = false;
     const char* scanFolder = nullptr;
     const char* musicFolder = nullptr;
+    MeasuringOptions measuring;
+    std::string measuringError;
 
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -200,6 +214,10 @@ int QuilloryMain(int argc, char** argv) {
             if (!text || !ParseFrames(text, capture))
                 return UsageError("--capture-frames needs frame numbers such as 0,64,last");
             framesGiven = true;
+        } else if (int taken = ParseMeasuringOption(argc, argv, i, measuring, measuringError);
+                   taken != 0) {
+            if (taken < 0)
+                return UsageError(measuringError);
         } else {
             return UsageError("unknown option " + std::string(arg));
         }
@@ -209,6 +227,10 @@ int QuilloryMain(int argc, char** argv) {
                           "--headless");
     if (framesGiven && capture.folder.empty())
         return UsageError("--capture-frames goes with --capture");
+    if (std::string clash =
+            CheckMeasuringOptions(measuring, !capture.folder.empty(), g_launchOptions.interactive);
+        !clash.empty())
+        return UsageError(clash);
     if (tagGiven && scanFolder)
         return UsageError("--tag and --scan do not go together");
     if (tagGiven) {
@@ -234,6 +256,10 @@ int QuilloryMain(int argc, char** argv) {
             return kUsageError;
         }
     }
+    if (IsMeasuringCommand(measuring))
+        return RunMeasuringCommand(measuring, g_launchOptions.demos, headless, argc, argv);
+    if (!StartReportIfAsked(measuring))
+        return 1;
 
     std::string error;
     if (!StartCapture(capture, error)) {
@@ -263,5 +289,7 @@ int QuilloryMain(int argc, char** argv) {
     int status = RunApplication();
     std::fflush(stdout);
     StopWindowSystem();
+    if (!WriteReportIfAsked(measuring) && status == 0)
+        status = 1;
     return status;
 }

@@ -1,6 +1,7 @@
 #include "platform/capture.h"
 
 #include "platform/png_file.h"
+#include "platform/run_report.h"
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>
@@ -88,6 +89,7 @@ void BeginDemoRun(int demoNumber) {
     else
         std::snprintf(name, sizeof name, "demo%02d.%d", demoNumber, run);
     g_runName = name;
+    ReportRunBegins(demoNumber, run);
 }
 
 // Frames asked for by number that this run never reached are said to be missing, not left to be
@@ -110,6 +112,7 @@ static void ReportFramesNotPresented() {
 }
 
 void EndDemoRun() {
+    ReportRunEnds();
     if (g_capturing && g_settings.last && g_lastFrame >= 0 && !Wanted(g_lastFrame))
         Save(g_lastFrame, g_pixelsWidth, g_pixelsHeight);
     if (g_capturing)

@@ -2,6 +2,7 @@
 
 #include "platform/backend.h"
 #include "platform/capture.h"
+#include "platform/run_report.h"
 
 #include <GLES/gl.h>
 
@@ -29,8 +30,12 @@ void FramePresenting() {
 
 bool FramePresented() {
     const WindowBackend& backend = CurrentBackend();
-    if (backend.presentQueuesFrame)
+    // A window's swap draws the frame on this machine, but may only queue it on a GPU: a
+    // measured frame is one the GL has finished.
+    if (backend.presentQueuesFrame || g_reportingFrames)
         glFinish();
+    if (g_reportingFrames)
+        ReportFrameFinished();
     Record(backend.pollDuringDemo());
     return !g_stopDemo;
 }

@@ -83,6 +83,8 @@ inline Strokes GlyphStrokes(char c) {
         return {{{0, 0}, {0, 2}}, {{1, 0}, {1, 2}}, {{0, 1}, {1, 1}}};
     case 'I':
         return {{{0.5f, 0}, {0.5f, 2}}, {{0.2f, 0}, {0.8f, 0}}, {{0.2f, 2}, {0.8f, 2}}};
+    case 'J':
+        return {Join({{0.2f, 0}, {1, 0}, {1, 1.5f}}, Arc(0.5f, 1.5f, 0.5f, 0.5f, 0, 160))};
     case 'K':
         return {{{0, 0}, {0, 2}}, {{1, 0}, {0, 1.2f}}, {{0.35f, 0.85f}, {1, 2}}};
     case 'L':
@@ -120,6 +122,14 @@ inline Strokes GlyphStrokes(char c) {
         return {{{0.1f, 1}, {0.9f, 1}}, {{0.5f, 0.6f}, {0.5f, 1.4f}}};
     case '-':
         return {{{0.15f, 1}, {0.85f, 1}}};
+    case '.':
+        return {{{0.5f, 2}}};
+    case ':':
+        return {{{0.5f, 0.8f}}, {{0.5f, 2}}};
+    case ',':
+        return {{{0.55f, 1.9f}, {0.4f, 2.3f}}};
+    case '\'':
+        return {{{0.5f, 0}, {0.45f, 0.45f}}};
     default:
         return {};
     }

@@ -167,6 +167,14 @@ TEST_F(InstalledPrefix, CoverDemoFindsTheSampleCard) {
     ExpectSampleCovers(program());
 }
 
+// A user checks the driver of the machine the program is installed on.
+TEST_F(InstalledPrefix, ValidatesAgainstTheInstalledReferences) {
+    test::RunResult result =
+        test::RunQuillory({"--validate", "--headless", "--demo", "3"}, {}, program().string());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Demo03 ok\n1 ok, 0 failed\n");
+}
+
 TEST_F(InstalledPrefix, DataFoundInTheXdgDataFolders) {
     // The data moved out of the prefix into the second of two XDG data folders.
     fs::path xdg = root_.path() / "xdg";
@@ -265,7 +273,8 @@ TEST_F(Package, HoldsTheProgramItsDataAndManualPage) {
                     path == "./usr/share/man/man1/quillory.1.gz")
             << "unexpected file " << path;
     }
-    // The program, the start-up demo's pictures, and every file of the sample card.
+    // The program, the start-up demo's pictures, every file of the sample card, and the reference
+    // frames.
     std::set<std::string> expected = {"./usr/bin/quillory", "./usr/share/man/man1/quillory.1.gz",
                                       "./usr/share/quillory/star.bmp",
                                       "./usr/share/quillory/002.jpg"};
@@ -274,6 +283,9 @@ TEST_F(Package, HoldsTheProgramItsDataAndManualPage) {
         if (file.is_regular_file())
             expected.insert("./usr/share/quillory/SD Card/" +
                             file.path().lexically_relative(card).string());
+    for (const auto& file :
+         fs::directory_iterator(fs::path(QUILLORY_SOURCE_DIR) / "data" / "references"))
+        expected.insert("./usr/share/quillory/references/" + file.path().filename().string());
     EXPECT_EQ(files, expected);
 }
 

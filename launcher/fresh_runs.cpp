@@ -1,0 +1,48 @@
+#include "launcher/fresh_runs.h"
+
+#include "platform/png_file.h"
+#include "platform/program_again.h"
+
+#include <cstdio>
+
+std::string FrameFileName(int demo, int frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "demo%02d-%04d.png", demo, frame);
+    return name;
+}
+
+bool RenderDemoFrames(int demo, const std::vector<int>& frames, const FreshRunOptions& options,
+                      std::vector<Picture>& pictures, std::string& error) {
+    pictures.assign(frames.size(), Picture{});
+    TempFolder folder;
+    if (folder.path().empty()) {
+        error = "cannot make a temporary folder";
+        return false;
+    }
+    std::string list;
+    for (int frame : frames) {
+        if (!list.empty())
+            list += ',';
+        list += std::to_string(frame);
+    }
+    std::vector<std::string> args = {
+        "--no-sleep",       "--demo", std::to_string(demo), "--capture", folder.path().string(),
+        "--capture-frames", list};
+    if (options.headless)
+        args.push_back("--headless");
+    args.insert(args.end(), options.forwarded.begin(), options.forwarded.end());
+    int status = RunProgramAgain(args, error);
+    if (status < 0)
+        return false;
+    if (status != 0) {
+        error = "the demo's run ended with status " + std::to_string(status);
+        return false;
+    }
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        Picture& picture = pictures[i];
+        if (!ReadPngRgb(folder.path() / FrameFileName(demo, frames[i]), picture.width,
+                        picture.height, picture.rgb))
+            picture = Picture{};
+    }
+    return true;
+}

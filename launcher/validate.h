@@ -1,0 +1,26 @@
+// --validate: the chosen frames of every demo compared with the reference frames kept in the
+// repository; --make-references: those reference frames written anew.
+#pragma once
+
+#include "launcher/fresh_runs.h"
+
+#include <filesystem>
+#include <vector>
+
+// References are frames made this much smaller in each direction.
+inline constexpr int kReferenceShrink = 4;
+
+// The folder "references" where the program's data is found (platform/data_folders.h): beside
+// the program in a build, which links the repository's there; in share/quillory when installed.
+std::filesystem::path DefaultReferenceFolder();
+
+// One line a demo ("Demo07 ok", "Demo17 FAIL frame 500: 4.2% of pixels off, max 61", "Demo05 no
+// reference") and a summary on standard output. Status 0 when every demo that has references
+// matches them, 1 when one does not or when none could be checked.
+int RunValidateCommand(const std::vector<int>& demos, const std::filesystem::path& references,
+                       const FreshRunOptions& options);
+
+// Renders the kept frames of each demo off screen and writes them shrunk into the folder,
+// replacing the demo's earlier references. Status 0, or 1 with a message.
+int RunMakeReferencesCommand(const std::vector<int>& demos, const std::filesystem::path& folder,
+                             const FreshRunOptions& options);

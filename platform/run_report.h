@@ -1,0 +1,38 @@
+// The frame-time report (--report FILE): one record per demo run, with the time of every frame
+// measured once the GL has drawn it, written as JSON or CSV when the program ends.
+//
+// Off unless started. While on, a presented frame costs one clock read and one store into a
+// buffer reserved up front (65536 frames a run; a longer run grows it, never a frame in a
+// hundred), so timing a run does not change what it times.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Read by the frame loop on every frame, so a plain flag and nothing more.
+inline bool g_reportingFrames = false;
+
+// Chooses JSON or CSV by the file's ending (.json, .csv) and checks that its folder exists.
+// False with the reason when the file cannot be a report.
+bool StartRunReport(const std::filesystem::path& file, std::string& error);
+
+// Called as a demo run begins and ends (run: the how-manieth run of this demo in the process,
+// from 1), and for every frame once it has been drawn, with its context still current.
+void ReportRunBegins(int demo, int run);
+void ReportFrameFinished();
+void ReportRunEnds();
+
+// Writes every record beside the file and renames it into place, so the file appears whole or
+// not at all. False with the reason when it cannot be written; no file is left then.
+bool WriteRunReport(std::string& error);
+
+// The figures of a run's frame times. A frame's time runs from the end of the frame before to
+// its own end. The first frame has no frame before it: its time, from the run's start, holds the
+// demo's set-up and is kept apart, so the figures are those of the frames after it.
+struct FrameFigures {
+    int count = 0; // frames counted in the figures
+    double minMs = 0, medianMs = 0, p95Ms = 0, maxMs = 0;
+};
+// Sorts `frameNs` in place. Median of an even count: the mean of the middle two; the 95th
+// percentile: nearest rank (the smallest time that at least 95% of frames do not exceed).
+FrameFigures FigureFrameTimes(long long* frameNs, int count);
