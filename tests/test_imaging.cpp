@@ -624,8 +624,9 @@ TEST_F(Imaging, PicturesTooLargeForTheirFilesAreRefusedInOneLine) {
               E_FAIL);
     std::string err = ::testing::internal::GetCapturedStderr();
     image->Release();
-    EXPECT_EQ(err, "imaging: \\SD Card\\tall.bmp: picture of 1 x 67108864 pixels would take 192 "
-                   "MB to decode, too much for a file of 1080 bytes\n");
+    EXPECT_EQ(err, "quillory: picture " + (card.path() / "tall.bmp").string() +
+                       ": picture of 1 x 67108864 pixels would take 192 "
+                       "MB to decode, too much for a file of 1080 bytes\n");
 }
 
 // Tall and narrow, within its file's budget: every row is read once and the picture comes back

@@ -670,7 +670,6 @@ TEST_F(X11Test, ACloseRequestDuringALongDemoEndsTheProgramAtOnce) {
                          captures.path().string()},
                         folder.path());
         ASSERT_TRUE(WaitUntil([&] { return LastCapturedFrame(captures.path()) >= 5; }));
-        int before = LastCapturedFrame(captures.path());
         std::vector<std::string> xdotool = {"xdotool", "search", "--name", "^Quillory$"};
         if (destroy)
             xdotool.push_back("windowclose");
@@ -680,6 +679,9 @@ TEST_F(X11Test, ACloseRequestDuringALongDemoEndsTheProgramAtOnce) {
             ASSERT_TRUE(RequestClose(screen_->display(), "^Quillory$"));
         else
             ASSERT_EQ(RunTool(xdotool).status, 0);
+        // Counted once the request is delivered: starting a tool on a busy machine takes
+        // several frames' time.
+        int before = LastCapturedFrame(captures.path());
         EXPECT_EQ(program.Wait(20), 0);
         EXPECT_EQ(program.err(), "");
         int last = LastCapturedFrame(captures.path());

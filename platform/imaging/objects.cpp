@@ -32,7 +32,7 @@ thread_local int t_comInitCount = 0;
 thread_local DWORD t_comMode = COINIT_MULTITHREADED;
 
 void ReportFailure(const std::string& source, const std::string& why) {
-    std::fprintf(stderr, "imaging: %s: %s\n", source.c_str(), why.c_str());
+    std::fprintf(stderr, "quillory: picture %s: %s\n", source.c_str(), why.c_str());
 }
 
 class EncodedImage final : public Counted<IImage> {
@@ -194,7 +194,8 @@ class ImagingFactory final : public Counted<IImagingFactory> {
         *image = nullptr;
         if (devicePath == nullptr)
             return E_POINTER;
-        std::string source = WideToUtf8(devicePath);
+        std::filesystem::path host = HostPathFromDevice(devicePath);
+        std::string source = host.empty() ? WideToUtf8(devicePath) : host.string();
         std::string why;
         std::vector<std::uint8_t> bytes;
         HRESULT result;
