@@ -38,14 +38,16 @@ options=(-max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=3 -timeo
 [ -f "$root/tests/fuzz/$target.dict" ] && options+=(-dict="$root/tests/fuzz/$target.dict")
 log="$build/fuzz-$target.log"
 status=0
+started=$(date +%s)
 "$build/tests/fuzz_$target" "${options[@]}" "$@" "$work" "$seeds" 2>&1 | tee "$log" | grep -E \
   '^#[0-9]+ +(INITED|DONE)|^==[0-9]+==|^SUMMARY|^artifact_prefix|Test unit written' || true
 status=${PIPESTATUS[0]}
+elapsed=$(($(date +%s) - started))
 
 executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
 rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
 coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1)
 found=$(find "$findings" -type f | wc -l)
-echo "$target: ${executions:-?} executions in ${seconds} s, ${rate:-?} a second, ${coverage:-cov: ?}," \
+echo "$target: ${executions:-?} executions in ${elapsed} s, ${rate:-?} a second, ${coverage:-cov: ?}," \
   "corpus $(ls "$work" | wc -l) inputs, findings $found (in $findings)"
 exit "$status"
