@@ -1,0 +1,217 @@
+// Pictures made to cost as much as a file under 1 MB can make a decoder pay, each asked for at
+// 256 x 256 as the demos ask, through the imaging objects down to LockBits. Each decode runs in
+// a child process of its own, so that its CPU time and the memory it adds are its alone. Goal:
+// none takes more than 1 s or 64 MB, whether it is decoded or refused; the counters give each
+// against those limits.
+#include "platform/imaging.h"
+#include "support/encode_image.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+using test::ByteVector;
+
+constexpr std::size_t kUnderOneMegabyte = 1000000;
+constexpr double kSecondsLimit = 1.0;
+constexpr double kMegabytesLimit = 64.0;
+
+// The largest picture the generator makes that still fits under 1 MB: `make` grows with its
+// argument.
+ByteVector LargestUnder(const std::function<ByteVector(int)>& make, int low, int high) {
+    ByteVector best = make(low);
+    while (low < high) {
+        int middle = (low + high + 1) / 2;
+        ByteVector bytes = make(middle);
+        if (bytes.size() < kUnderOneMegabyte) {
+            best = std::move(bytes);
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return best;
+}
+
+// Grey pixels, smooth with specks of noise: a PNG or JPEG of many pixels and few bytes.
+test::RgbaPicture Specked(int side, int specksPerThousand) {
+    test::RgbaPicture picture{side, side, ByteVector(std::size_t(side) * side * 4, 255)};
+    std::mt19937 random(3);
+    for (std::size_t i = 0; i < std::size_t(side) * side; ++i) {
+        std::uint8_t v = static_cast<std::uint8_t>((i % side) * 255 / side);
+        if (random() % 1000 < static_cast<unsigned>(specksPerThousand))
+            v = static_cast<std::uint8_t>(random());
+        std::memset(&picture.rgba[i * 4], v, 3);
+    }
+    return picture;
+}
+
+// A grey progressive JPEG in exactly 100 scans, the most the decoder takes: every coefficient
+// sent in its own scan, most of them refined in another.
+ByteVector HundredScanJpeg(const test::RgbaPicture& picture) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(picture.width);
+    cinfo.image_height = static_cast<JDIMENSION>(picture.height);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 60, TRUE);
+    std::vector<jpeg_scan_info> scans = {{1, {0}, 0, 0, 0, 1}, {1, {0}, 0, 0, 1, 0}};
+    for (int k = 1; k < 64; ++k)
+        scans.push_back({1, {0}, k, k, 0, 1});
+    for (int k = 1; scans.size() < 100; ++k)
+        scans.push_back({1, {0}, k, k, 1, 0});
+    cinfo.scan_info = scans.data();
+    cinfo.num_scans = static_cast<int>(scans.size());
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(picture.width));
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x)
+            row[static_cast<std::size_t>(x)] = picture.At(x, y)[0];
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    ByteVector bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return bytes;
+}
+
+struct Case {
+    const char* label;
+    std::function<ByteVector()> make;
+};
+
+const Case kCases[] = {
+    {"RLE8 BMP of 1 x 67108864 pixels",
+     [] {
+         ByteVector rows(1020, 0); // end of line, again and again
+         rows.insert(rows.end(), {0, 1});
+         return test::BmpFile({1, 67108864, 8, 1, {{1, 2, 3}}}, rows);
+     }},
+    {"RLE4 BMP of 2 x 2796202 pixels, ended at once",
+     [] {
+         return test::BmpFile({2, 2796202, 4, 2, {{1, 2, 3}}}, ByteVector{0, 1});
+     }},
+    {"1-bit BMP of noise under 1 MB",
+     [] {
+         return LargestUnder(
+             [](int side) {
+                 std::mt19937 random(5);
+                 std::size_t stride = (std::size_t(side) + 31) / 32 * 4;
+                 ByteVector pixels(stride * std::size_t(side));
+                 for (auto& b : pixels)
+                     b = static_cast<std::uint8_t>(random());
+                 return test::BmpFile({side, side, 1, 0, {{0, 0, 0}, {255, 255, 255}}}, pixels);
+             },
+             1000, 4000);
+     }},
+    {"RGBA PNG of specks under 1 MB",
+     [] {
+         return LargestUnder(
+             [](int specks) {
+                 return test::EncodePng(Specked(3400, specks), {6, 8});
+             },
+             0, 19);
+     }},
+    {"progressive JPEG of 100 scans under 1 MB",
+     [] {
+         return LargestUnder([](int side) { return HundredScanJpeg(Specked(side, 2)); }, 1500,
+                             4000);
+     }},
+};
+
+struct Cost {
+    double seconds = 0;
+    double addedMegabytes = 0;
+    bool decoded = false;
+};
+
+double CpuSeconds(const rusage& usage) {
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+// In a child: decode at 256 x 256 and lock the bitmap, or fail; `work` false does nothing, for
+// the memory the child starts with.
+Cost DecodeInChild(const ByteVector& bytes, bool work) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int status = 2;
+        if (work) {
+            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            IImagingFactory* factory = nullptr;
+            CoCreateInstance(CLSID_ImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IImagingFactory, reinterpret_cast<void**>(&factory));
+            IImage* image = nullptr;
+            IBitmapImage* bitmap = nullptr;
+            std::freopen("/dev/null", "w", stderr);
+            if (SUCCEEDED(factory->CreateImageFromBuffer(bytes.data(),
+                                                         static_cast<UINT>(bytes.size()),
+                                                         BufferDisposalFlagNone, &image)) &&
+                SUCCEEDED(factory->CreateBitmapFromImage(image, 256, 256, PixelFormat16bppRGB565,
+                                                         InterpolationHintDefault, &bitmap))) {
+                BitmapData data{};
+                if (SUCCEEDED(bitmap->LockBits(nullptr, ImageLockModeRead, PixelFormat16bppRGB565,
+                                               &data)))
+                    status = 0;
+            }
+        }
+        _exit(status);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return {CpuSeconds(usage), usage.ru_maxrss / 1024.0,
+            WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+void BM_HostilePicture(benchmark::State& state) {
+    const Case& c = kCases[state.range(0)];
+    ByteVector bytes = c.make();
+    Cost idle = DecodeInChild(bytes, false);
+    Cost worst;
+    for (auto _ : state) {
+        Cost cost = DecodeInChild(bytes, true);
+        state.SetIterationTime(cost.seconds);
+        worst.seconds = std::max(worst.seconds, cost.seconds);
+        worst.addedMegabytes =
+            std::max(worst.addedMegabytes, cost.addedMegabytes - idle.addedMegabytes);
+        worst.decoded = cost.decoded;
+    }
+    state.SetLabel(std::string(c.label) + (worst.decoded ? ": decoded" : ": refused"));
+    state.counters["file_KB"] = bytes.size() / 1000.0;
+    state.counters["cpu_ms"] = worst.seconds * 1e3;
+    state.counters["added_MB"] = worst.addedMegabytes;
+    state.counters["of_1s"] = worst.seconds / kSecondsLimit;
+    state.counters["of_64MB"] = worst.addedMegabytes / kMegabytesLimit;
+}
+BENCHMARK(BM_HostilePicture)
+    ->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
