@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <vector>
 
 extern char** environ;
@@ -17,7 +18,14 @@ namespace bench {
 struct ChildCost {
     double cpuSeconds = -1; // user and system; negative when the child did not run or failed
     long peakKilobytes = 0;
+    double wallSeconds = 0; // from the spawn to the child's end
 };
+
+inline double MonotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // Runs the command with standard output going to `outputFile` (/dev/null by default).
 inline ChildCost RunChild(std::vector<std::string> args,
@@ -32,6 +40,7 @@ inline ChildCost RunChild(std::vector<std::string> args,
                                      0644);
     pid_t pid = 0;
     ChildCost cost;
+    double start = MonotonicSeconds();
     int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
@@ -40,6 +49,7 @@ inline ChildCost RunChild(std::vector<std::string> args,
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return cost;
+    cost.wallSeconds = MonotonicSeconds() - start;
     cost.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                       usage.ru_stime.tv_usec / 1e6;
     cost.peakKilobytes = usage.ru_maxrss;
