@@ -45,43 +45,13 @@ struct Unwatched {
     ~Unwatched() { g_watchAllocations = saved; }
 };
 
+void CountAllocation() {
+    if (g_watchAllocations)
+        ++g_allocations;
+}
 } // namespace
 
-// Counts every allocation the process makes through operator new. Under AddressSanitizer the
-// sanitizer owns operator new, so the count is taken in ordinary builds only.
-#if !defined(__SANITIZE_ADDRESS__)
-#define QUILLORY_COUNT_ALLOCATIONS 1
-void* operator new(std::size_t size) {
-    if (g_watchAllocations)
-        ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (g_watchAllocations)
-        ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#endif
+#include "support/counting_new.inc"
 
 extern "C" {
 void __real_glDrawArrays(GLenum, GLint, GLsizei);

@@ -57,24 +57,13 @@ struct Unwatched {
     ~Unwatched() { g_watchAllocations = watching; }
 };
 
-} // namespace
-
-#if !defined(__SANITIZE_ADDRESS__)
-#define QUILLORY_COUNT_ALLOCATIONS 1
-void* operator new(std::size_t size) {
+void CountAllocation() {
     if (g_watchAllocations)
         ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#endif
+} // namespace
+
+#include "support/counting_new.inc"
 
 extern "C" {
 void __real_glRotatef(GLfloat, GLfloat, GLfloat, GLfloat);

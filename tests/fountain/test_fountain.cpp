@@ -31,27 +31,13 @@ std::atomic<long> g_allocations{0};
 bool g_watchAllocations = false;
 long g_allocationsInLateFrames = 0;
 
-} // namespace
-
-// Counts every allocation the process makes through operator new. Under AddressSanitizer the
-// sanitizer owns operator new (the GL driver's allocations meet its delete), so the count is
-// taken in ordinary builds only.
-#if !defined(__SANITIZE_ADDRESS__)
-#define QUILLORY_COUNT_ALLOCATIONS 1
-void* operator new(std::size_t size) {
+void CountAllocation() {
     if (g_watchAllocations)
         ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#endif
+} // namespace
+
+#include "support/counting_new.inc"
 
 extern "C" {
 void __real_glDrawElements(GLenum, GLsizei, GLenum, const void*);

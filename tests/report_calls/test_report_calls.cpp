@@ -32,41 +32,13 @@ std::string g_events = [] {
 long g_allocations = 0;
 long g_allocationsAtPresent[1 << 12];
 int g_presents = 0;
+
+void CountAllocation() {
+    ++g_allocations;
+}
 } // namespace
 
-// Under AddressSanitizer the sanitizer owns operator new, so allocations are counted in ordinary
-// builds only.
-#if !defined(__SANITIZE_ADDRESS__)
-#define QUILLORY_COUNT_ALLOCATIONS 1
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#endif
+#include "support/counting_new.inc"
 
 extern "C" {
 EGLBoolean __real_eglSwapBuffers(EGLDisplay, EGLSurface);
