@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct Input {
     const Target* target;
     fs::path file;
 };
+
+void PrintTo(const Input& input, std::ostream* out) {
+    *out << input.file.string();
+}
 
 std::vector<Input> Inputs() {
     std::vector<Input> inputs;
