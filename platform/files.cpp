@@ -23,10 +23,15 @@ void SetStorageCardFolder(const fs::path& folder) {
     g_storageCardOverride = folder;
 }
 
-fs::path ExecutableFolder() {
-    std::error_code error;
-    fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::current_path() : exe.parent_path();
+const fs::path& ExecutableFolder() {
+    // Read once: the program does not move while it runs, and every device path outside the
+    // card asks.
+    static const fs::path folder = [] {
+        std::error_code error;
+        fs::path exe = fs::read_symlink("/proc/self/exe", error);
+        return error ? fs::current_path() : exe.parent_path();
+    }();
+    return folder;
 }
 
 fs::path StorageCardFolder() {
@@ -47,6 +52,15 @@ fs::path StorageCardFolder() {
 // looked for beside the executable and not there is taken from the data folders, so the
 // executable's folder keeps its meaning wherever the program was installed.
 static fs::path InProgramFolder(const fs::path& host) {
+    // A path with no "." or ".." in it is normal already: outside the program's folder unless
+    // it starts with it, which a scan of a music folder can tell at once.
+    const std::string& text = host.native();
+    const std::string& program = ExecutableFolder().native();
+    bool below = text.compare(0, program.size(), program) == 0 &&
+                 (text.size() == program.size() || text[program.size()] == '/' ||
+                  (!program.empty() && program.back() == '/'));
+    if (!below && text.find("/.") == std::string::npos)
+        return host;
     fs::path relative = host.lexically_normal().lexically_relative(ExecutableFolder());
     if (relative.empty() || relative == "." || *relative.begin() == "..")
         return host;
