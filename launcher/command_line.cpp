@@ -72,7 +72,8 @@ const char kUsage[] =
     "$XDG_DATA_HOME/quillory (~/.local/share/quillory); each $XDG_DATA_DIRS/quillory\n"
     "(/usr/local/share/quillory, /usr/share/quillory). --storage-card, else\n"
     "$QUILLORY_STORAGE_CARD, chooses the card instead.\n"
-    "Exit status: 0 done; 1 a file, folder or display could not be used; 2 usage error.\n"
+    "Exit status: 0 done; 1 a file, folder or display could not be used, or --validate\n"
+    "found a demo off its references; 2 usage error.\n"
     "See quillory(1) for more.\n";
 
 int UsageError(const std::string& message) {
