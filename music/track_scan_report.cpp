@@ -130,7 +130,12 @@ int RunScanCommand(const std::string& hostDir) {
     EscapeScanLine(HostPathFromDevice(folder.empty() ? u"\\" : folder.c_str()).string(), root);
     if (root.empty() || root.back() != '/')
         root += '/';
+    // Written out in blocks of kOutputBlock bytes, with room for the line that crosses the
+    // mark (a path of MAX_PATH characters, each escaped in at most six bytes, and the scanned
+    // folder's host part), so that the output takes the same few pages however long the list.
+    constexpr std::size_t kOutputBlock = 1 << 14;
     std::string out, hostFolder;
+    out.reserve(kOutputBlock + 2 * MAX_PATH * 6 + 1);
     const WCHAR* lastFolder = nullptr;
     TrackList* list = g_trackList;
     EnterCriticalSection(&list->lock);
@@ -156,7 +161,7 @@ int RunScanCommand(const std::string& hostDir) {
         out += hostFolder;
         AppendRest(entry.name, out);
         out += '\n';
-        if (out.size() >= 1 << 16) {
+        if (out.size() >= kOutputBlock) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();
         }

@@ -102,13 +102,16 @@ bool Matches(const Search& search, std::u16string_view name) {
 // The entry's name as the handset would see it, in search.name; false (and counted) when no
 // device path could name it.
 bool ConvertName(std::string_view bytes, Search& search) {
-    search.name.clear();
+    // Copied a character at a time into the name's own storage: assigning from bytes would
+    // build a temporary string for every entry.
+    search.name.resize(bytes.size());
     bool ascii = true;
-    for (char c : bytes)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) {
-        search.name.assign(bytes.begin(), bytes.end());
-    } else {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        ascii = ascii && c < 0x80;
+        search.name[i] = c;
+    }
+    if (!ascii) {
         // Only a name that converts back to the same bytes names the file.
         search.name = Utf8ToWide(bytes);
         if (WideToUtf8(search.name) != bytes) {
