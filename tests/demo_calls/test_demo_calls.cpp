@@ -45,7 +45,7 @@ struct Unwatched {
     ~Unwatched() { g_watchAllocations = saved; }
 };
 
-void CountAllocation() {
+[[maybe_unused]] void CountAllocation() {
     if (g_watchAllocations)
         ++g_allocations;
 }
@@ -142,7 +142,7 @@ std::vector<FrameRecord> RunDemos(std::vector<std::string> args, std::string* er
 }
 
 // Allocations made between the first and the last presented frame.
-long AllocationsInFrameLoop() {
+[[maybe_unused]] long AllocationsInFrameLoop() {
     return g_allocationsAtSwap.empty() ? 0 : g_allocationsAtSwap.back() - g_allocationsAtSwap[0];
 }
 

@@ -57,7 +57,7 @@ struct Unwatched {
     ~Unwatched() { g_watchAllocations = watching; }
 };
 
-void CountAllocation() {
+[[maybe_unused]] void CountAllocation() {
     if (g_watchAllocations)
         ++g_allocations;
 }

@@ -31,7 +31,7 @@ std::atomic<long> g_allocations{0};
 bool g_watchAllocations = false;
 long g_allocationsInLateFrames = 0;
 
-void CountAllocation() {
+[[maybe_unused]] void CountAllocation() {
     if (g_watchAllocations)
         ++g_allocations;
 }

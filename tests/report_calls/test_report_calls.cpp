@@ -33,7 +33,7 @@ long g_allocations = 0;
 long g_allocationsAtPresent[1 << 12];
 int g_presents = 0;
 
-void CountAllocation() {
+[[maybe_unused]] void CountAllocation() {
     ++g_allocations;
 }
 } // namespace
