@@ -1,8 +1,7 @@
 // Demo32's frame cost with the virtual clock, against an empty frame (clear and present) on the
 // same off-screen surface. Both run on a launcher dialog's window.
+#include "bench_launcher.h"
 #include "demos/particle_fountain.h"
-#include "launcher/launcher_dlg.h"
-#include "launcher/launcher_options.h"
 #include "platform/system.h"
 #include "render/egl_context.h"
 
@@ -17,7 +16,7 @@
 #include <vector>
 
 static std::vector<std::chrono::steady_clock::time_point> g_swaps;
-static HWND g_window = nullptr;
+using bench::g_window;
 
 extern "C" EGLBoolean __real_eglSwapBuffers(EGLDisplay, EGLSurface);
 extern "C" EGLBoolean __wrap_eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
@@ -69,30 +68,6 @@ static void BM_EmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 
-namespace {
-class BenchDialog : public CLauncherDlg {
-  public:
-    BOOL OnInitDialog() override {
-        g_launchOptions.interactive = true;
-        CLauncherDlg::OnInitDialog();
-        g_window = GetSafeHwnd();
-        benchmark::RunSpecifiedBenchmarks();
-        OnOK();
-        return TRUE;
-    }
-};
-} // namespace
-
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    std::string error;
-    if (!StartWindowSystem(true, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    UseVirtualClock(true);
-    BenchDialog dialog;
-    dialog.DoModal();
-    StopWindowSystem();
-    return 0;
+    return bench::RunBenchmarksInLauncher(argc, argv);
 }

@@ -19,8 +19,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include <jpeglib.h>
-
 namespace {
 
 using test::ByteVector;
@@ -59,44 +57,6 @@ test::RgbaPicture Specked(int side, int specksPerThousand) {
     return picture;
 }
 
-// A grey progressive JPEG in exactly 100 scans, the most the decoder takes: every coefficient
-// sent in its own scan, most of them refined in another.
-ByteVector HundredScanJpeg(const test::RgbaPicture& picture) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(picture.width);
-    cinfo.image_height = static_cast<JDIMENSION>(picture.height);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 60, TRUE);
-    std::vector<jpeg_scan_info> scans = {{1, {0}, 0, 0, 0, 1}, {1, {0}, 0, 0, 1, 0}};
-    for (int k = 1; k < 64; ++k)
-        scans.push_back({1, {0}, k, k, 0, 1});
-    for (int k = 1; scans.size() < 100; ++k)
-        scans.push_back({1, {0}, k, k, 1, 0});
-    cinfo.scan_info = scans.data();
-    cinfo.num_scans = static_cast<int>(scans.size());
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(picture.width));
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x)
-            row[static_cast<std::size_t>(x)] = picture.At(x, y)[0];
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    ByteVector bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return bytes;
-}
-
 struct Case {
     const char* label;
     std::function<ByteVector()> make;
@@ -105,8 +65,9 @@ struct Case {
 const Case kCases[] = {
     {"RLE8 BMP of 1 x 67108864 pixels",
      [] {
-         ByteVector rows(1020, 0); // end of line, again and again
-         rows.insert(rows.end(), {0, 1});
+         // End of line, again and again, then end of picture.
+         ByteVector rows(1022, 0);
+         rows.back() = 1;
          return test::BmpFile({1, 67108864, 8, 1, {{1, 2, 3}}}, rows);
      }},
     {"RLE4 BMP of 2 x 2796202 pixels, ended at once",
@@ -136,8 +97,13 @@ const Case kCases[] = {
      }},
     {"progressive JPEG of 100 scans under 1 MB",
      [] {
-         return LargestUnder([](int side) { return HundredScanJpeg(Specked(side, 2)); }, 1500,
-                             4000);
+         return LargestUnder(
+             [](int side) {
+                 // The most scans the decoder takes, each coefficient in its own.
+                 return test::EncodeJpeg(Specked(side, 2),
+                                         {.quality = 60, .grey = true, .scans = 100});
+             },
+             1500, 4000);
      }},
 };
 

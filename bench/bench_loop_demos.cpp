@@ -3,11 +3,10 @@
 // the same off-screen surface, with nothing around them but the present and the finish that
 // makes a presented frame a drawn one. Both are timed from the end of the first drawn frame to the
 // end of the last; the ratio is printed at the end.
+#include "bench_launcher.h"
 #include "demos/cube_tables.h"
 #include "demos/demos_16_18.h"
 #include "demos/demos_19_20.h"
-#include "launcher/launcher_dlg.h"
-#include "launcher/launcher_options.h"
 #include "platform/system.h"
 #include "render/egl_context.h"
 #include "toolkit/bitmap_texture.h"
@@ -26,7 +25,7 @@
 using Clock = std::chrono::steady_clock;
 
 static std::vector<Clock::time_point> g_drawn;
-static HWND g_window = nullptr;
+using bench::g_window;
 static std::map<int, double> g_runFrame, g_floorFrame; // seconds a frame, by demo
 
 extern "C" void __real_glFinish();
@@ -330,31 +329,9 @@ BENCHMARK(BM_BareLoop)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(3);
 
-namespace {
-class BenchDialog : public CLauncherDlg {
-  public:
-    BOOL OnInitDialog() override {
-        g_launchOptions.interactive = true;
-        CLauncherDlg::OnInitDialog();
-        g_window = GetSafeHwnd();
-        benchmark::RunSpecifiedBenchmarks();
-        OnOK();
-        return TRUE;
-    }
-};
-} // namespace
-
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    std::string error;
-    if (!StartWindowSystem(true, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    UseVirtualClock(true);
-    BenchDialog dialog;
-    dialog.DoModal();
-    StopWindowSystem();
+    if (int status = bench::RunBenchmarksInLauncher(argc, argv); status != 0)
+        return status;
     for (const auto& [number, run] : g_runFrame)
         if (g_floorFrame.count(number) && g_floorFrame[number] > 0)
             std::printf("Demo%02d: %.1f us a frame, floor %.1f us, ratio %.3f\n", number, run * 1e6,

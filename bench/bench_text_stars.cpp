@@ -2,10 +2,9 @@
 // least work of drawing the word: FreeType rendering its three glyphs from a face already open.
 // Demo31's and Demo33's frames against their own GL calls issued by a bare loop on the same
 // off-screen surface, each frame timed once drawn; the counter "ratio" is demo / bare loop.
+#include "bench_launcher.h"
 #include "demos/spark_fountain.h"
 #include "demos/text_stars.h"
-#include "launcher/launcher_dlg.h"
-#include "launcher/launcher_options.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
 #include "render/egl_context.h"
@@ -38,7 +37,7 @@ static double CpuSeconds() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
-static HWND g_window = nullptr;
+using bench::g_window;
 
 extern "C" void __real_glFinish();
 extern "C" void __wrap_glFinish() {
@@ -329,30 +328,6 @@ static void BM_SparksFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SparksFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(6);
 
-namespace {
-class BenchDialog : public CLauncherDlg {
-  public:
-    BOOL OnInitDialog() override {
-        g_launchOptions.interactive = true;
-        CLauncherDlg::OnInitDialog();
-        g_window = GetSafeHwnd();
-        benchmark::RunSpecifiedBenchmarks();
-        OnOK();
-        return TRUE;
-    }
-};
-} // namespace
-
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    std::string error;
-    if (!StartWindowSystem(true, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    UseVirtualClock(true);
-    BenchDialog dialog;
-    dialog.DoModal();
-    StopWindowSystem();
-    return 0;
+    return bench::RunBenchmarksInLauncher(argc, argv);
 }

@@ -1,4 +1,4 @@
-# The hostile pictures are made with the tests' encoders and libjpeg itself.
+# The hostile pictures are made with the tests' encoders.
 find_package(JPEG REQUIRED)
 find_package(PNG REQUIRED)
 target_sources(bench_hostile_pictures PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/encode_image.cpp)

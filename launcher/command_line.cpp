@@ -138,6 +138,9 @@ int QuilloryMain(int argc, char** argv) {
     MeasuringOptions measuring;
     std::string measuringError;
 
+    // The command line says all of how this run starts, whatever an earlier call in the same
+    // process asked for.
+    g_launchOptions = {};
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto value = [&](const char* name) -> const char* {

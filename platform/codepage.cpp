@@ -120,8 +120,10 @@ bool IsLowSurrogate(unsigned unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// The capacity rules of MultiByteToWideChar for `needed` converted characters.
-int CopyOut(const WCHAR* converted, std::size_t needed, WCHAR* destination, int capacity) {
+// The capacity rules of MultiByteToWideChar and WideCharToMultiByte for `needed` converted
+// characters.
+template <typename Char>
+int CopyOut(const Char* converted, std::size_t needed, Char* destination, int capacity) {
     if (capacity == 0)
         return static_cast<int>(needed);
     if (needed > static_cast<std::size_t>(capacity)) {
@@ -245,14 +247,5 @@ int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR* source, int sourceLen
     }
     if (usedDefaultChar != nullptr && usedStand)
         *usedDefaultChar = TRUE;
-    std::size_t needed = bytes.size();
-    if (capacity == 0)
-        return static_cast<int>(needed);
-    if (needed > static_cast<std::size_t>(capacity)) {
-        destination[0] = 0;
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(destination, bytes.data(), needed);
-    return static_cast<int>(needed);
+    return CopyOut(bytes.data(), bytes.size(), destination, capacity);
 }

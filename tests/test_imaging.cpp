@@ -551,9 +551,7 @@ const DamagedCase kDamaged[] = {
          return jpeg;
      }},
     {"jpeg of 128 scans",
-     [] {
-         return test::EncodeJpeg(test::Quadrants(64, 64), {92, false, true, false, true});
-     }},
+     [] { return test::EncodeJpeg(test::Quadrants(64, 64), {.grey = true, .scans = 128}); }},
     {"bmp rle cut short",
      [] {
          return test::BmpFile({4, 4, 8, 1, {{1, 2, 3}}}, ByteVector{4, 0, 0, 0, 0, 3, 0});

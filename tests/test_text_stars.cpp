@@ -223,6 +223,8 @@ TEST(TextStars, StarZeroIsRebornInFrameZeroAndStarNineteenTurnsAboutTheCentre) {
 }
 
 TEST(TextStars, TheSpinCarriesOverFromOneRunToTheNext) {
+    // The spin lives as long as the process: an earlier test's runs have turned it already.
+    g_starSpin = 0.0f;
     ASSERT_EQ(test::RunMain({"--headless", "--no-sleep", "--demo", "31", "--demo", "31"}), 0);
     // Twenty stars a frame, 301 frames a run, two runs, one unbroken sum.
     float spin = 0.0f;

@@ -3,25 +3,10 @@
 // reported once, in a message box captioned "Error".
 #pragma once
 
+#include "platform/gdi.h" // BITMAPINFOHEADER, as the file stores it
 #include "platform/types.h"
 
 #include <GLES/gl.h>
-
-// The bitmap info header as the file stores it (40 bytes, little-endian).
-struct BITMAPINFOHEADER {
-    DWORD biSize;
-    LONG biWidth;
-    LONG biHeight; // negative: top-down, row 0 first
-    WORD biPlanes;
-    WORD biBitCount;
-    DWORD biCompression;
-    DWORD biSizeImage;
-    LONG biXPelsPerMeter;
-    LONG biYPelsPerMeter;
-    DWORD biClrUsed;
-    DWORD biClrImportant;
-};
-static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
 // The largest width or height the loader takes.
 inline constexpr LONG MAX_BITMAP_EDGE = 16384;

@@ -1,5 +1,6 @@
 #include "support/encode_image.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -46,12 +47,13 @@ ByteVector EncodeJpeg(const RgbaPicture& picture, const JpegOptions& options) {
     if (options.progressive)
         jpeg_simple_progression(&cinfo);
     std::vector<jpeg_scan_info> scans;
-    if (options.manyScans && options.grey) {
+    if (options.scans > 0 && options.grey) {
         scans.push_back({1, {0}, 0, 0, 0, 1});
         scans.push_back({1, {0}, 0, 0, 1, 0});
         for (int bit : {1, 0})
             for (int k = 1; k < 64; ++k)
                 scans.push_back({1, {0}, k, k, bit == 1 ? 0 : 1, bit});
+        scans.resize(std::min(scans.size(), static_cast<std::size_t>(options.scans)));
         cinfo.scan_info = scans.data();
         cinfo.num_scans = static_cast<int>(scans.size());
     }

@@ -32,9 +32,11 @@ RgbaPicture Quadrants(int width, int height);
 struct JpegOptions {
     int quality = 92;
     bool progressive = false;
-    bool grey = false;      // one component, from the red channel
-    bool cmyk = false;      // four components, Adobe-style inverted CMYK
-    bool manyScans = false; // with grey: progressive in 128 scans, one a coefficient and bit
+    bool grey = false; // one component, from the red channel
+    bool cmyk = false; // four components, Adobe-style inverted CMYK
+    // With grey: progressive in this many scans (at most 128), the DC coefficient and then each
+    // AC coefficient in a scan of its own, each refined in a later one.
+    int scans = 0;
 };
 ByteVector EncodeJpeg(const RgbaPicture& picture, const JpegOptions& options = {});
 
