@@ -10,6 +10,7 @@
 #include "platform/capture.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/run_report.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -141,6 +142,10 @@ int QuilloryMain(int argc, char** argv) {
     // The command line says all of how this run starts, whatever an earlier call in the same
     // process asked for.
     g_launchOptions = {};
+    SetStorageCardFolder({});
+    SetMusicFolder(nullptr);
+    SetAnsiCodePage(kDefaultAnsiCodePage);
+    StopRunReport();
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto value = [&](const char* name) -> const char* {

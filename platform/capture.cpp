@@ -61,6 +61,8 @@ bool Wanted(int frame) {
 
 bool StartCapture(const CaptureSettings& settings, std::string& error) {
     g_settings = settings;
+    // Runs are numbered within one command line, however many the process has seen.
+    g_runsOfDemo.clear();
     g_capturing = !settings.folder.empty();
     if (!g_capturing)
         return true;

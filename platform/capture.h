@@ -1,5 +1,5 @@
 // Frame capture: every presented frame can be read back just before it is presented and saved
-// as DIR/demoNN-FFFF.png (the K-th run of a demo in one process: demoNN.K-FFFF.png).
+// as DIR/demoNN-FFFF.png (the K-th run of a demo in one command line: demoNN.K-FFFF.png).
 #pragma once
 
 #include <filesystem>

@@ -31,7 +31,7 @@ struct ConverterCache {
 
 std::mutex g_convertersLock;
 ConverterCache g_converters;
-int g_ansiCodePage = 949;
+int g_ansiCodePage = kDefaultAnsiCodePage;
 
 std::string IconvName(UINT codePage) {
     switch (codePage) {

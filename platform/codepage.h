@@ -16,6 +16,9 @@ inline constexpr UINT CP_UTF8 = 65001;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 
+// The code page behind CP_ACP until another is chosen.
+inline constexpr int kDefaultAnsiCodePage = 949;
+
 // Chooses the code page behind CP_ACP. Returns false, and keeps the current one, for a code page
 // this system cannot convert.
 bool SetAnsiCodePage(int codePage);

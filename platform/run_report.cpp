@@ -166,6 +166,12 @@ bool StartRunReport(const fs::path& file, std::string& error) {
     return true;
 }
 
+void StopRunReport() {
+    g_reportingFrames = false;
+    g_inRun = false;
+    g_records.clear();
+}
+
 void ReportRunBegins(int demo, int run) {
     if (!g_reportingFrames)
         return;

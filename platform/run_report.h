@@ -15,9 +15,11 @@ inline bool g_reportingFrames = false;
 // Chooses JSON or CSV by the file's ending (.json, .csv) and checks that its folder exists.
 // False with the reason when the file cannot be a report.
 bool StartRunReport(const std::filesystem::path& file, std::string& error);
+// Turns the report off and forgets its records, written or not.
+void StopRunReport();
 
-// Called as a demo run begins and ends (run: the how-manieth run of this demo in the process,
-// from 1), and for every frame once it has been drawn, with its context still current.
+// Called as a demo run begins and ends (run: the how-manieth run of this demo on the command
+// line, from 1), and for every frame once it has been drawn, with its context still current.
 void ReportRunBegins(int demo, int run);
 void ReportFrameFinished();
 void ReportRunEnds();

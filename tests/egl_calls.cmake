@@ -11,12 +11,4 @@ target_link_options(quillory_egl_tests PRIVATE "-Wl,${wrapped_list}")
 target_include_directories(quillory_egl_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 # Beside the program, so that the start-up demo finds its pictures.
 set_target_properties(quillory_egl_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-# One process a test: the launcher's state is process-wide.
-add_test(NAME EglCalls.StartUpDemo COMMAND quillory_egl_tests
-         --gtest_filter=StartUp.TheStartUpDemoRunsThenTheContextIsReleasedOnceAfterIt)
-add_test(NAME EglCalls.ChosenDemos COMMAND quillory_egl_tests
-         --gtest_filter=StartUp.ChosenDemosRunInOrderThenTheContextIsReleasedOnce)
-add_test(NAME EglCalls.ManyRuns COMMAND quillory_egl_tests --gtest_filter=ManyRuns.*)
-add_test(NAME EglCalls.Unavailable COMMAND quillory_egl_tests --gtest_filter=EglUnavailable.*)
-set_tests_properties(EglCalls.Unavailable PROPERTIES
-    ENVIRONMENT "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/quillory-no-vendor.json")
+gtest_discover_tests(quillory_egl_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)

@@ -14,7 +14,6 @@ target_include_directories(quillory_fixed_calls_tests PRIVATE ${CMAKE_CURRENT_SO
 set_target_properties(quillory_fixed_calls_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_dependencies(quillory_fixed_calls_tests quillory)
-# One process a test: the rotation counters are process-wide.
 gtest_discover_tests(quillory_fixed_calls_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 # The test replaces operator new and delete with malloc and free to count allocations; the
 # compiler cannot see that the two sides match.

@@ -15,9 +15,4 @@ add_dependencies(quillory_report_tests quillory)
 # compiler cannot see that the two sides match.
 set_source_files_properties(report_calls/test_report_calls.cpp PROPERTIES
     COMPILE_OPTIONS -Wno-mismatched-new-delete)
-# One process a test: the launcher's state is process-wide.
-foreach(name JsonRecordsMatchTheFramesTheGlFinished CsvRecordsInAWindowMatchTheFramesTheGlFinished
-             WithoutReportAWindowedFrameIsNotWaitedFor AFailedWriteLeavesNoFile)
-    add_test(NAME ReportCalls.${name} COMMAND quillory_report_tests
-             --gtest_filter=ReportCalls.${name})
-endforeach()
+gtest_discover_tests(quillory_report_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)

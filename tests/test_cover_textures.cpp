@@ -109,6 +109,7 @@ class CoverTextures : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(gl_.ready()) << "no off-screen GL context";
+        test::ForgetImagingLeftovers();
         SetStorageCardFolder(card_.path());
         std::filesystem::create_directories(covers::MusicFolder(card_.path()));
         CreateSharedImagingFactory();
@@ -121,6 +122,7 @@ class CoverTextures : public ::testing::Test {
             g_imagingFactory->Release();
         g_imagingFactory = nullptr;
         CoUninitialize();
+        SetStorageCardFolder({});
     }
     void ScanMusicFolder() {
         DestroyTrackList();

@@ -465,6 +465,9 @@ TEST_P(PicturesThatFail, DemosEndWithoutDrawingAndLeaveNothingBehind) {
         args.insert(args.end(), {"--demo", std::to_string(demo)});
     for (int demo : c.drawingDemos)
         args.insert(args.end(), {"--demo", std::to_string(demo)});
+    // Objects another test's demos keep for the life of the process are not this run's.
+    int imagingBefore = ImagingLiveObjectCount();
+    int directDrawBefore = DirectDrawLiveObjectCount();
     testing::internal::CaptureStdout();
     ASSERT_EQ(test::RunMain(args), 0);
     std::fflush(stdout);
@@ -478,8 +481,8 @@ TEST_P(PicturesThatFail, DemosEndWithoutDrawingAndLeaveNothingBehind) {
     for (int demo : c.drawingDemos)
         want.push_back(FrameName(demo, 0));
     EXPECT_EQ(drawn, want);
-    EXPECT_EQ(ImagingLiveObjectCount(), 0);
-    EXPECT_EQ(DirectDrawLiveObjectCount(), 0);
+    EXPECT_EQ(ImagingLiveObjectCount(), imagingBefore);
+    EXPECT_EQ(DirectDrawLiveObjectCount(), directDrawBefore);
 
     // A canvas whose picture could not be drawn still gives the cube its texture: a black one.
     for (const std::string& name : want) {

@@ -103,7 +103,10 @@ std::vector<std::uint16_t> BitmapPixels(IImagingFactory* factory, IImage* image,
 
 class DrawingCanvas : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK); }
+    void SetUp() override {
+        test::ForgetImagingLeftovers();
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    }
     void TearDown() override {
         CoUninitialize();
         EXPECT_EQ(DirectDrawLiveObjectCount(), 0);
@@ -319,6 +322,7 @@ TEST_F(DrawingCanvas, CallsOutOfOrderAreRefused) {
 // A file that does not open leaves the reason as the thread's last error, as the handset's file
 // system would; the imaging factory's files go the same way. Another thread keeps its own.
 TEST(LastError, FilesThatDoNotOpenSayWhy) {
+    test::ForgetImagingLeftovers();
     test::TempDir folder;
     test::WriteFile(folder.path() / "there.txt", {'x'});
     struct Case {

@@ -63,6 +63,7 @@ void ExpectQuadrants(const std::uint16_t* pixels, int width, int height, const C
 class Imaging : public ::testing::Test {
   protected:
     void SetUp() override {
+        test::ForgetImagingLeftovers();
         SetStorageCardFolder(card.path());
         ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
         ASSERT_EQ(CoCreateInstance(CLSID_ImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
@@ -70,9 +71,11 @@ class Imaging : public ::testing::Test {
                   S_OK);
     }
     void TearDown() override {
-        factory->Release();
+        if (factory != nullptr)
+            factory->Release();
         CoUninitialize();
         EXPECT_EQ(ImagingLiveObjectCount(), 0);
+        SetStorageCardFolder({});
     }
 
     std::u16string Store(const std::string& name, const ByteVector& bytes) {
@@ -114,6 +117,7 @@ class Imaging : public ::testing::Test {
 };
 
 TEST(ImagingCom, MakesOnlyTheImagingFactoryAndOnlyOnceInitialised) {
+    test::ForgetImagingLeftovers();
     const GUID other = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
     void* object = &object;
     EXPECT_EQ(CoCreateInstance(CLSID_ImagingFactory, nullptr, CLSCTX_INPROC_SERVER,

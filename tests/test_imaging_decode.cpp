@@ -16,13 +16,17 @@ constexpr std::uint16_t kRed = 0xF800, kGreen = 0x07E0, kBlue = 0x001F, kWhite =
 
 class ImageDecode : public ::testing::Test {
   protected:
-    void SetUp() override { SetStorageCardFolder(card.path()); }
+    void SetUp() override {
+        test::ForgetImagingLeftovers();
+        SetStorageCardFolder(card.path());
+    }
     void TearDown() override {
         if (g_imagingFactory != nullptr)
             g_imagingFactory->Release();
         g_imagingFactory = nullptr;
         CoUninitialize();
         EXPECT_EQ(ImagingLiveObjectCount(), 0);
+        SetStorageCardFolder({});
     }
 
   public:

@@ -85,6 +85,8 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
     std::intptr_t result = dialog.DoModal();
     std::string err = testing::internal::GetCapturedStderr();
     StopWindowSystem();
+    SetStorageCardFolder({});
+    ASSERT_TRUE(StartCapture({}, error)) << error;
 
     EXPECT_EQ(result, IDOK);
     for (int n = 1; n <= 33; ++n) {

@@ -1,6 +1,7 @@
 // Demo31: the word GDI draws into its bitmap, and the stars that carry it, run off screen.
 #include "demos/text_stars.h"
 #include "platform/gdi.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "support/run_main.h"
 #include "support/test_support.h"
@@ -155,6 +156,10 @@ TEST(TextBitmap, OtherBitmapLayoutsAreRefused) {
 
 // Each star's copy is the white word in the star's colour, added to what lies under it.
 TEST(TextStars, StarZeroIsRebornInFrameZeroAndStarNineteenTurnsAboutTheCentre) {
+    // As at start-up: the generator and the spin live as long as the process, and other tests'
+    // runs move both.
+    crt::srand(1);
+    g_starSpin = 0.0f;
     test::TempDir dir;
     ASSERT_EQ(test::RunMain({"--headless", "--no-sleep", "--demo", "31", "--capture",
                              dir.path().string(), "--capture-frames", "0"}),

@@ -17,7 +17,8 @@ if [ "${QUILLORY_SKIP_SANITIZERS:-0}" != 1 ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # Mesa keeps allocations until exit that are not ours to account for: leak checking is off
   # for the whole suite and on for the suites that never touch GL.
-  (cd "$asan" && ASAN_OPTIONS=detect_leaks=0 ctest -j "$jobs" --output-on-failure --timeout 900)
+  (cd "$asan" && ASAN_OPTIONS=detect_leaks=0 ctest -j "$jobs" --output-on-failure --timeout 900 \
+      -LE whole_suite)
   (cd "$asan" && ASAN_OPTIONS=detect_leaks=1 ctest -j "$jobs" --output-on-failure --timeout 900 \
       -R "$(cat "$root/tests/gl_free_suites.txt" | paste -sd'|')")
 fi

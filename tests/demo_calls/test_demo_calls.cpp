@@ -129,6 +129,11 @@ namespace {
 // Runs the demos in this process and returns the frames they presented; each record holds what
 // the frame handed to GL before it was presented.
 std::vector<FrameRecord> RunDemos(std::vector<std::string> args, std::string* errors = nullptr) {
+    // Only this run's calls: the suite runs many in one process.
+    g_frames.assign(1, FrameRecord{});
+    g_allocationsAtSwap.clear();
+    g_generated.clear();
+    g_generateCalls = 0;
     args.insert(args.begin(), {"--headless", "--no-sleep"});
     if (errors)
         ::testing::internal::CaptureStderr();
@@ -252,8 +257,7 @@ TEST(StencilReflection, HeightsBobBetween098And202WithACycleOf104Frames) {
 // ---- bitmaps that cannot be loaded ------------------------------------------------------------
 
 // Every flag demo shows one box and returns with no texture name generated and no frame; the
-// demo run after them still presents its frame. One process a case: the command line is read
-// once a process.
+// demo run after them still presents its frame.
 struct FlagFailure {
     const char* name;
     bool present; // false: no flag file at all

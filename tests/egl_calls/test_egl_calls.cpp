@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,15 @@ int g_mostLiveContexts = 0;
 
 int Count(const std::string& name) {
     return static_cast<int>(std::count(g_calls.begin(), g_calls.end(), name));
+}
+
+// Runs the command line with the recorders emptied, so that they hold only its calls.
+int RunRecorded(const std::vector<std::string>& args) {
+    g_calls.clear();
+    g_glCalls = 0;
+    g_liveContexts = 0;
+    g_mostLiveContexts = 0;
+    return test::RunMain(args);
 }
 } // namespace
 
@@ -95,7 +105,7 @@ namespace {
 TEST(StartUp, TheStartUpDemoRunsThenTheContextIsReleasedOnceAfterIt) {
     if (!IsDemoAvailable(32))
         GTEST_SKIP() << "the start-up demo is not built yet";
-    ASSERT_EQ(test::RunMain({"--headless", "--no-sleep"}), 0);
+    ASSERT_EQ(RunRecorded({"--headless", "--no-sleep"}), 0);
     ASSERT_EQ(Count("eglTerminate"), 1);
     EXPECT_EQ(Count("eglSwapBuffers"), 500);
     EXPECT_EQ(g_calls.back(), "eglTerminate");
@@ -104,8 +114,7 @@ TEST(StartUp, TheStartUpDemoRunsThenTheContextIsReleasedOnceAfterIt) {
 TEST(StartUp, ChosenDemosRunInOrderThenTheContextIsReleasedOnce) {
     testing::internal::CaptureStdout();
     ASSERT_EQ(
-        test::RunMain({"--headless", "--no-sleep", "--demo", "1", "--demo", "3", "--demo", "1"}),
-        0);
+        RunRecorded({"--headless", "--no-sleep", "--demo", "1", "--demo", "3", "--demo", "1"}), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     std::vector<std::string> want = {"eglInitialize",  "eglSwapBuffers", "eglInitialize",
                                      "eglSwapBuffers", "eglInitialize",  "eglSwapBuffers",
@@ -120,13 +129,15 @@ TEST(ManyRuns, KeepOneContextAtATime) {
     for (int round = 0; round < 13; ++round)
         for (int n = 1; n <= 4; ++n)
             args.insert(args.end(), {"--demo", std::to_string(n)});
-    ASSERT_EQ(test::RunMain(args), 0);
+    ASSERT_EQ(RunRecorded(args), 0);
     EXPECT_EQ(Count("eglSwapBuffers"), 52);
     EXPECT_EQ(g_mostLiveContexts, 1);
     EXPECT_EQ(g_liveContexts, 0);
 }
 
-TEST(EglUnavailable, EveryDemoSaysSoOnceAndMakesNoGlCall) {
+// Every demo, with no EGL driver to be had. Exits 0 when all went as it should; otherwise says
+// what did not on stderr and exits 1.
+[[noreturn]] void RunEveryDemoWithoutEgl() {
     std::vector<std::string> args = {"--headless", "--no-sleep"};
     std::string expected;
     for (int n = 1; n <= 33; ++n) {
@@ -137,11 +148,25 @@ TEST(EglUnavailable, EveryDemoSaysSoOnceAndMakesNoGlCall) {
         expected += "EGL Initialize Failed\n";
     }
     testing::internal::CaptureStdout();
-    EXPECT_EQ(test::RunMain(args), 0);
+    int status = RunRecorded(args);
     std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
-    EXPECT_EQ(g_glCalls, 0);
-    EXPECT_EQ(Count("eglSwapBuffers"), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    bool ok = status == 0 && out == expected && g_glCalls == 0 && Count("eglSwapBuffers") == 0;
+    if (!ok)
+        std::fprintf(stderr, "status %d, %d GL calls, %d presents; stdout:\n%s", status, g_glCalls,
+                     Count("eglSwapBuffers"), out.c_str());
+    std::fflush(stderr);
+    std::_Exit(ok ? 0 : 1);
+}
+
+// EGL reads its list of drivers once a process, so the driver is taken away in a process of the
+// test's own.
+TEST(EglUnavailable, EveryDemoSaysSoOnceAndMakesNoGlCall) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* name = "__EGL_VENDOR_LIBRARY_FILENAMES";
+    ASSERT_EQ(setenv(name, "/nonexistent/quillory-no-vendor.json", 1), 0);
+    EXPECT_EXIT(RunEveryDemoWithoutEgl(), testing::ExitedWithCode(0), "");
+    unsetenv(name);
 }
 
 } // namespace

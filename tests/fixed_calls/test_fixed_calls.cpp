@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct Rotation {
     bool fixed;
     bool operator==(const Rotation&) const = default;
 };
+
+void PrintTo(const Rotation& r, std::ostream* out) {
+    *out << (r.fixed ? "glRotatex(" : "glRotatef(") << r.angle << ", " << r.x << ", " << r.y << ", "
+         << r.z << ")";
+}
 
 struct Upload {
     GLuint boundName;
@@ -184,6 +190,8 @@ const Rotation kTilt = {double(0x2D0000), 65536, 0, 0, true};
 // run, the fixed-point ones carry their counters on, and no frame allocates.
 TEST(DemoCalls, AnglesOfFirstAndLastFramesAndCountersCarriedOn) {
     Reset();
+    // As at start-up: the counters live as long as the process, and other tests' runs turn them.
+    g_demo23Angle = g_demo24Angle = g_demo25Angle = g_demo26Angle = g_demo27Angle = 0;
     std::vector<int> demos = {21, 22, 23, 24, 25, 26, 27, 24, 21};
     ASSERT_EQ(test::RunMain(DemoArgs(demos)), 0);
     std::vector<Frame> frames = Presented();

@@ -30,38 +30,8 @@ constexpr std::uint64_t kFuzzedPixels = 1 << 14;
 // Where the pixel sum goes, so that reading the pixels is not optimised away.
 volatile unsigned g_pixelSum = 0;
 
-static IImagingFactory* Factory() {
-    static IImagingFactory* factory = [] {
-        IImagingFactory* made = nullptr;
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        CoCreateInstance(CLSID_ImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IImagingFactory,
-                         reinterpret_cast<void**>(&made));
-        return made;
-    }();
-    return factory;
-}
-
-int Imaging(const std::uint8_t* data, std::size_t size) {
-    if (size < 1)
-        return 0;
-    UINT width = 1 + (data[0] & 15) * 4u;
-    UINT height = 1 + (data[0] >> 4) * 4u;
-    // A picture of many pixels runs the same code as a small one, only for longer; the fuzzer
-    // spends its time better on small ones. Pictures too large for their file still go
-    // through, to be refused.
-    imaging::PictureInfo info;
-    std::string why;
-    imaging::Bytes picture(data + 1, size - 1);
-    if (imaging::ReadPictureInfo(picture, info, why)) {
-        std::uint64_t pixels = std::uint64_t(info.width) * std::uint64_t(info.height);
-        if (pixels > kFuzzedPixels && pixels * 3 <= imaging::DecodeBudget(picture.size()))
-            return 0;
-    }
-    IImagingFactory* factory = Factory();
-    IImage* image = nullptr;
-    if (FAILED(factory->CreateImageFromBuffer(data + 1, static_cast<UINT>(size - 1),
-                                              BufferDisposalFlagNone, &image)))
-        return 0;
+// Makes the image's bitmap at the asked size and reads every pixel of it.
+static void DecodeImage(IImagingFactory* factory, IImage* image, UINT width, UINT height) {
     IBitmapImage* bitmap = nullptr;
     if (SUCCEEDED(factory->CreateBitmapFromImage(image, width, height, PixelFormat16bppRGB565,
                                                  InterpolationHintDefault, &bitmap))) {
@@ -80,8 +50,42 @@ int Imaging(const std::uint8_t* data, std::size_t size) {
         bitmap->Release();
         g_pixelSum = sum;
     }
-    image->Release();
-    if (ImagingLiveObjectCount() != 1)
+}
+
+int Imaging(const std::uint8_t* data, std::size_t size) {
+    if (size < 1)
+        return 0;
+    UINT width = 1 + (data[0] & 15) * 4u;
+    UINT height = 1 + (data[0] >> 4) * 4u;
+    // A picture of many pixels runs the same code as a small one, only for longer; the fuzzer
+    // spends its time better on small ones. Pictures too large for their file still go
+    // through, to be refused.
+    imaging::PictureInfo info;
+    std::string why;
+    imaging::Bytes picture(data + 1, size - 1);
+    if (imaging::ReadPictureInfo(picture, info, why)) {
+        std::uint64_t pixels = std::uint64_t(info.width) * std::uint64_t(info.height);
+        if (pixels > kFuzzedPixels && pixels * 3 <= imaging::DecodeBudget(picture.size()))
+            return 0;
+    }
+    // A factory of its own each time, so that nothing outlives the input. Other objects may be
+    // alive already when the suite replays this beside other tests.
+    int objectsBefore = ImagingLiveObjectCount();
+    bool initialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+    IImagingFactory* factory = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IImagingFactory, reinterpret_cast<void**>(&factory))))
+        __builtin_trap();
+    IImage* image = nullptr;
+    if (SUCCEEDED(factory->CreateImageFromBuffer(data + 1, static_cast<UINT>(size - 1),
+                                                 BufferDisposalFlagNone, &image))) {
+        DecodeImage(factory, image, width, height);
+        image->Release();
+    }
+    factory->Release();
+    if (initialised)
+        CoUninitialize();
+    if (ImagingLiveObjectCount() != objectsBefore)
         __builtin_trap();
     return 0;
 }

@@ -135,8 +135,21 @@ class ReportCalls : public ::testing::Test {
     void SetUp() override {
         if (access(kPython, X_OK) != 0)
             GTEST_SKIP() << "python3 is not installed";
+        // Only this test's calls; the suite may run in one process.
+        g_events.clear();
+        g_presents = 0;
+        g_allocations = 0;
+        if (const char* display = std::getenv("DISPLAY"))
+            savedDisplay_ = display;
+    }
+    void TearDown() override {
+        if (savedDisplay_.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", savedDisplay_.c_str(), 1);
     }
     test::TempDir dir_;
+    std::string savedDisplay_;
 };
 
 TEST_F(ReportCalls, JsonRecordsMatchTheFramesTheGlFinished) {
@@ -204,12 +217,16 @@ TEST_F(ReportCalls, AFailedWriteLeavesNoFile) {
     auto file = dir_.path() / "report.json";
     std::signal(SIGXFSZ, SIG_IGN);
     // Room for the message on standard error (captured in a file), not for the report.
-    rlimit limit{256, 256};
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit{256, saved.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     testing::internal::CaptureStderr();
     int status = test::RunMain(
         {"--headless", "--no-sleep", "--demo", "3", "--demo", "3", "--report", file.string()});
     std::string err = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.find("quillory: cannot write the report " + file.string()), std::string::npos)
         << err;

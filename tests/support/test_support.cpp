@@ -1,7 +1,9 @@
 #include "support/test_support.h"
 
 #include "platform/codepage.h"
+#include "platform/imaging.h"
 #include "platform/png_file.h"
+#include "toolkit/image_decode.h"
 
 #include <array>
 #include <cerrno>
@@ -34,6 +36,23 @@ CodePageGuard::CodePageGuard() : saved_(GetACP()) {}
 
 CodePageGuard::~CodePageGuard() {
     SetAnsiCodePage(saved_);
+}
+
+void ForgetImagingLeftovers() {
+    if (g_imagingFactory != nullptr)
+        g_imagingFactory->Release();
+    g_imagingFactory = nullptr;
+    // Initialisation is counted and cannot be read back: initialise once more and see.
+    for (;;) {
+        HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        if (result == S_OK) {
+            CoUninitialize();
+            return;
+        }
+        if (result == S_FALSE)
+            CoUninitialize();
+        CoUninitialize();
+    }
 }
 
 static std::string ReadAll(int fd) {

@@ -34,6 +34,12 @@ class CodePageGuard {
     int saved_;
 };
 
+// The cover demos keep the shared imaging factory when they end, and the picture demos leave COM
+// initialised on their thread, as the handset's do. A test that counts imaging objects or
+// initialisations calls this first, so that it starts from none whatever ran before it in the
+// process.
+void ForgetImagingLeftovers();
+
 struct RunResult {
     int status = -1; // exit status, or -1 when the process did not exit normally
     std::string out; // standard output
