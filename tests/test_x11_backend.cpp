@@ -106,6 +106,13 @@ class Process {
             pid_ = -1;
         }
     }
+    // Asks it to end, and makes it end if it has not within `seconds`.
+    void Terminate(double seconds) {
+        if (pid_ > 0)
+            kill(pid_, SIGTERM);
+        if (!Wait(seconds))
+            Kill();
+    }
     std::string out() const { return ReadFile(out_); }
     std::string err() const { return ReadFile(err_); }
 
@@ -171,8 +178,13 @@ class VirtualScreen {
             display_ = ":" + number;
     }
 
+    ~VirtualScreen() { Stop(); }
+
     const std::string& display() const { return display_; }
-    void Stop() { xvfb_->Kill(); }
+    // Ended, not killed, so that the server takes its lock file and socket with it. A stale lock
+    // is taken over by the next server on that display, and two servers starting at once for
+    // other tests can then both take it, one of them unreachable.
+    void Stop() { xvfb_->Terminate(5); }
 
     // Clients that have connected so far.
     int Connections() const {
@@ -530,7 +542,7 @@ TEST_F(X11Test, LauncherWindowFillsTheScreenAndTakesInput) {
     ASSERT_TRUE(WaitUntil([&] {
         geometry = WindowGeometry("Quillory");
         return geometry && (*geometry)[2] == 640;
-    }));
+    })) << program.err();
     EXPECT_EQ(*geometry, (std::array<int, 4>{0, 0, 640, 480}));
     EXPECT_NE(RunTool({"xprop", "-name", "Quillory", "_NET_WM_ICON"}).out.find("Icon (48 x 48)"),
               std::string::npos);
