@@ -4,6 +4,7 @@
 // is the one drawn off screen.
 #include "support/bitmap_file.h"
 #include "support/test_support.h"
+#include "support/virtual_display.h"
 
 #include <gtest/gtest.h>
 
@@ -233,51 +234,6 @@ TEST(StencilReflection, TheMirrorImageShowsOnlyInsideTheFloor) {
 
 // ---- the window -------------------------------------------------------------------------------
 
-// An Xvfb of our own on a free display; stopped with the object.
-class VirtualScreen {
-  public:
-    VirtualScreen() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args = {"Xvfb", "-displayfd",  fd,          "-screen",
-                                         "0",    "1024x768x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            display_ = ":" + number;
-    }
-    ~VirtualScreen() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    VirtualScreen(const VirtualScreen&) = delete;
-    VirtualScreen& operator=(const VirtualScreen&) = delete;
-    const std::string& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 // Starts the program with DISPLAY set and stops it once `file` exists: the window presents at
 // the screen's pace, and the frames after the ones compared need not be drawn.
 bool RunInWindowUntil(std::vector<std::string> args, const std::string& display,
@@ -322,7 +278,7 @@ bool RunInWindowUntil(std::vector<std::string> args, const std::string& display,
 TEST(StencilReflection, TheWindowShowsTheFramesDrawnOffScreen) {
     if (access("/usr/bin/Xvfb", X_OK) != 0)
         GTEST_SKIP() << "Xvfb is not installed";
-    VirtualScreen screen;
+    test::VirtualDisplay screen;
     ASSERT_FALSE(screen.display().empty());
     test::TempDir windowed, offScreen;
     // A capture appears under its name only once it is written in full.

@@ -7,6 +7,7 @@
 #include "platform/x11/x11_dialog.h"
 #include "render/egl_context.h"
 #include "support/test_support.h"
+#include "support/virtual_display.h"
 #include "test_cover_card.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,7 @@ class VirtualScreen {
     }
 
   private:
+    test::XServerTurn turn_;
     test::TempDir folder_;
     std::unique_ptr<Process> xvfb_;
     std::string display_;

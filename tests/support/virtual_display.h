@@ -7,12 +7,35 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace test {
+
+// One virtual X server at a time on this machine, whichever test process wants it: ctest runs
+// suites side by side, and servers started and stopped at once by two of them have handed a test
+// a display that could not be opened. Held from before a server starts until it has stopped.
+class XServerTurn {
+  public:
+    XServerTurn()
+        : fd_(open("/tmp/quillory-tests-xserver.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                   0666)) {
+        if (fd_ >= 0)
+            flock(fd_, LOCK_EX);
+    }
+    ~XServerTurn() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    XServerTurn(const XServerTurn&) = delete;
+    XServerTurn& operator=(const XServerTurn&) = delete;
+
+  private:
+    int fd_;
+};
 
 class VirtualDisplay {
   public:
@@ -55,6 +78,7 @@ class VirtualDisplay {
     static bool Installed() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
 
   private:
+    XServerTurn turn_;
     pid_t pid_ = 0;
     std::string display_;
 };
