@@ -187,6 +187,9 @@ class VirtualScreen {
     // other tests can then both take it, one of them unreachable.
     void Stop() { xvfb_->Terminate(5); }
 
+    // What the server has said, its audit of clients among it.
+    std::string Log() const { return xvfb_->err(); }
+
     // Clients that have connected so far.
     int Connections() const {
         std::string log = xvfb_->err();
@@ -544,7 +547,9 @@ TEST_F(X11Test, LauncherWindowFillsTheScreenAndTakesInput) {
     ASSERT_TRUE(WaitUntil([&] {
         geometry = WindowGeometry("Quillory");
         return geometry && (*geometry)[2] == 640;
-    })) << program.err();
+    })) << program.err()
+        << "the X server's log:\n"
+        << screen_->Log();
     EXPECT_EQ(*geometry, (std::array<int, 4>{0, 0, 640, 480}));
     EXPECT_NE(RunTool({"xprop", "-name", "Quillory", "_NET_WM_ICON"}).out.find("Icon (48 x 48)"),
               std::string::npos);
@@ -725,7 +730,8 @@ TEST_F(X11Test, LosingTheDisplayEndsTheProgramWithOneLine) {
         Process program(command, folder.path());
         if (args[0] == "--interactive") {
             ASSERT_TRUE(WaitUntil([&] { return WindowGeometry("Quillory").has_value(); }))
-                << program.err();
+                << program.err() << "the X server's log:\n"
+                << screen_->Log();
         } else {
             fs::path third = captures.path() / ("demo" + args[1] + "-0003.png");
             ASSERT_TRUE(WaitUntil([&] { return fs::exists(third); })) << program.err();
