@@ -7,7 +7,6 @@
 #include "platform/x11/x11_dialog.h"
 #include "render/egl_context.h"
 #include "support/test_support.h"
-#include "support/virtual_display.h"
 #include "test_cover_card.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +155,9 @@ std::uint32_t BigEndian32(const std::string& data, std::size_t offset) {
 }
 
 // An Xvfb of its own on a free display number. Its screen is kept in a file (as an X window
-// dump), so the test sees exactly what is on the screen; its audit log lists every client.
+// dump), so the test sees exactly what is on the screen; its audit log lists every client. It
+// never resets: a reset when its last client leaves drops a client still connecting, such as the
+// program while a test's xwininfo has just looked for its window.
 class VirtualScreen {
   public:
     VirtualScreen() {
@@ -166,7 +167,7 @@ class VirtualScreen {
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         xvfb_ = std::make_unique<Process>(
             std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     "1024x768x24", "-nolisten", "tcp", "-fbdir",
+                                     "1024x768x24", "-nolisten", "tcp", "-noreset", "-fbdir",
                                      folder_.path().string(), "-audit", "2"},
             folder_.path());
         close(fds[1]);
@@ -228,7 +229,6 @@ class VirtualScreen {
     }
 
   private:
-    test::XServerTurn turn_;
     test::TempDir folder_;
     std::unique_ptr<Process> xvfb_;
     std::string display_;

@@ -1,4 +1,5 @@
 // A virtual X server (Xvfb) of the test's own, on a free display number, stopped with the object.
+// It never resets, which would drop a client still connecting when the last one before it leaves.
 // Tests that need a window skip themselves where Xvfb is not installed.
 #pragma once
 
@@ -7,35 +8,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace test {
-
-// One virtual X server at a time on this machine, whichever test process wants it: ctest runs
-// suites side by side, and servers started and stopped at once by two of them have handed a test
-// a display that could not be opened. Held from before a server starts until it has stopped.
-class XServerTurn {
-  public:
-    XServerTurn()
-        : fd_(open("/tmp/quillory-tests-xserver.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                   0666)) {
-        if (fd_ >= 0)
-            flock(fd_, LOCK_EX);
-    }
-    ~XServerTurn() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    XServerTurn(const XServerTurn&) = delete;
-    XServerTurn& operator=(const XServerTurn&) = delete;
-
-  private:
-    int fd_;
-};
 
 class VirtualDisplay {
   public:
@@ -46,8 +24,10 @@ class VirtualDisplay {
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         std::string fd = std::to_string(fds[1]);
         char xvfb[] = "Xvfb", displayfd[] = "-displayfd", screen[] = "-screen", zero[] = "0",
-             size[] = "1024x768x24", nolisten[] = "-nolisten", tcp[] = "tcp";
-        char* argv[] = {xvfb, displayfd, fd.data(), screen, zero, size, nolisten, tcp, nullptr};
+             size[] = "1024x768x24", nolisten[] = "-nolisten", tcp[] = "tcp",
+             noreset[] = "-noreset";
+        char* argv[] = {xvfb, displayfd, fd.data(), screen,  zero,
+                        size, nolisten,  tcp,       noreset, nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -78,7 +58,6 @@ class VirtualDisplay {
     static bool Installed() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
 
   private:
-    XServerTurn turn_;
     pid_t pid_ = 0;
     std::string display_;
 };
