@@ -25,7 +25,9 @@ int TrackTag(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
-constexpr std::uint64_t kFuzzedPixels = 1 << 14;
+// 64 x 64: many JPEG blocks and RLE runs, and larger than every bitmap asked for, so resampling
+// goes both ways.
+constexpr std::uint64_t kFuzzedPixels = 1 << 12;
 
 // Where the pixel sum goes, so that reading the pixels is not optimised away.
 volatile unsigned g_pixelSum = 0;
@@ -65,6 +67,9 @@ int Imaging(const std::uint8_t* data, std::size_t size) {
     imaging::Bytes picture(data + 1, size - 1);
     if (imaging::ReadPictureInfo(picture, info, why)) {
         std::uint64_t pixels = std::uint64_t(info.width) * std::uint64_t(info.height);
+        // A JPEG is decoded at as little as an eighth of its size each way.
+        if (info.kind == imaging::PictureKind::Jpeg)
+            pixels = ((std::uint64_t(info.width) + 7) / 8) * ((std::uint64_t(info.height) + 7) / 8);
         if (pixels > kFuzzedPixels && pixels * 3 <= imaging::DecodeBudget(picture.size()))
             return 0;
     }
