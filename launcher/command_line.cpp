@@ -144,7 +144,7 @@ int QuilloryMain(int argc, char** argv) {
     g_launchOptions = {};
     SetStorageCardFolder({});
     SetMusicFolder(nullptr);
-    SetAnsiCodePage(kDefaultAnsiCodePage);
+    ResetAnsiCodePage();
     StopRunReport();
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];

@@ -149,6 +149,11 @@ bool SetAnsiCodePage(int codePage) {
     return true;
 }
 
+void ResetAnsiCodePage() {
+    std::lock_guard<std::mutex> lock(g_convertersLock);
+    g_ansiCodePage = kDefaultAnsiCodePage;
+}
+
 int GetACP() {
     std::lock_guard<std::mutex> lock(g_convertersLock);
     return g_ansiCodePage;

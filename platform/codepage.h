@@ -22,6 +22,9 @@ inline constexpr int kDefaultAnsiCodePage = 949;
 // Chooses the code page behind CP_ACP. Returns false, and keeps the current one, for a code page
 // this system cannot convert.
 bool SetAnsiCodePage(int codePage);
+// Back to kDefaultAnsiCodePage. Nothing is opened: a command that converts no text does not pay
+// for loading the converters.
+void ResetAnsiCodePage();
 int GetACP();
 
 // Narrow text to wide. sourceLength -1 means NUL-terminated, and the terminator is then converted
