@@ -183,9 +183,8 @@ class VirtualScreen {
     ~VirtualScreen() { Stop(); }
 
     const std::string& display() const { return display_; }
-    // Ended, not killed, so that the server takes its lock file and socket with it. A stale lock
-    // is taken over by the next server on that display, and two servers starting at once for
-    // other tests can then both take it, one of them unreachable.
+    // Ended, not killed, so that the server takes its lock file and socket with it and leaves
+    // nothing for the next server on that display to clear away.
     void Stop() { xvfb_->Terminate(5); }
 
     // What the server has said, its audit of clients among it.
