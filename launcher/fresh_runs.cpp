@@ -1,15 +1,11 @@
 #include "launcher/fresh_runs.h"
 
+#include "demos/frame_name.h"
+
 #include "platform/png_file.h"
 #include "platform/program_again.h"
 
 #include <cstdio>
-
-std::string FrameFileName(int demo, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "demo%02d-%04d.png", demo, frame);
-    return name;
-}
 
 bool RenderDemoFrames(int demo, const std::vector<int>& frames, const FreshRunOptions& options,
                       std::vector<Picture>& pictures, std::string& error) {

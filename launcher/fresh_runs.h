@@ -17,6 +17,3 @@ struct FreshRunOptions {
 // presented comes back empty. False with the reason when the run itself failed.
 bool RenderDemoFrames(int demo, const std::vector<int>& frames, const FreshRunOptions& options,
                       std::vector<Picture>& pictures, std::string& error);
-
-// "demoNN-FFFF.png", as a capture names it.
-std::string FrameFileName(int demo, int frame);

@@ -1,5 +1,6 @@
 #include "launcher/validate.h"
 
+#include "demos/frame_name.h"
 #include "launcher/demo_frames.h"
 #include "platform/data_folders.h"
 #include "platform/files.h"
