@@ -13,6 +13,7 @@
 #include "platform/run_report.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "render/egl_context.h"
 
 #include <charconv>
 #include <cstdio>
@@ -296,6 +297,8 @@ int QuilloryMain(int argc, char** argv) {
                      "this note)\n",
                      fallback.c_str());
     int status = RunApplication();
+    if (EglDisplayGivesNoConfiguration())
+        status = 1;
     std::fflush(stdout);
     StopWindowSystem();
     if (!WriteReportIfAsked(measuring) && status == 0)

@@ -4,6 +4,7 @@
 
 #include "platform/png_file.h"
 #include "platform/program_again.h"
+#include "platform/safe_file.h"
 
 #include <cstdio>
 
@@ -12,7 +13,7 @@ bool RenderDemoFrames(int demo, const std::vector<int>& frames, const FreshRunOp
     pictures.assign(frames.size(), Picture{});
     TempFolder folder;
     if (folder.path().empty()) {
-        error = "cannot make a temporary folder";
+        error = folder.error();
         return false;
     }
     std::string list;
@@ -41,4 +42,18 @@ bool RenderDemoFrames(int demo, const std::vector<int>& frames, const FreshRunOp
             picture = Picture{};
     }
     return true;
+}
+
+bool CheckFreshRunFolder(std::string& error) {
+    TempFolder folder;
+    if (folder.path().empty()) {
+        error = folder.error();
+        return false;
+    }
+    std::string why;
+    if (CanWriteInFolder(folder.path(), why))
+        return true;
+    error = "the temporary folder " + folder.path().parent_path().string() + " " + why +
+            "; set TMPDIR to a folder with room to write";
+    return false;
 }

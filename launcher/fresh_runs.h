@@ -17,3 +17,7 @@ struct FreshRunOptions {
 // presented comes back empty. False with the reason when the run itself failed.
 bool RenderDemoFrames(int demo, const std::vector<int>& frames, const FreshRunOptions& options,
                       std::vector<Picture>& pictures, std::string& error);
+
+// Whether fresh runs have somewhere to save their frames: a folder can be made under the
+// temporary folder and written. False with the reason, naming the folder.
+bool CheckFreshRunFolder(std::string& error);

@@ -84,11 +84,17 @@ void CLauncherDlg::RunDemo(int number) {
         ReportDemoNotAvailable(number);
         return;
     }
-    if (WindowCloseRequested())
+    if (WindowCloseRequested() || EglDisplayGivesNoConfiguration())
         return;
     ClearDemoStopRequest();
     BeginDemoRun(number);
     demo->run(GetSafeHwnd());
+    // A display that no demo can draw on ends the launcher; the run that found it out drew
+    // nothing, so there is nothing of it to save or to say.
+    if (EglDisplayGivesNoConfiguration()) {
+        EndDialog(IDCANCEL);
+        return;
+    }
     EndDemoRun();
     // The launcher comes back in place of the demo's last frame, and what was clicked or typed
     // while the demo ran is not acted on now.

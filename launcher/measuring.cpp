@@ -118,6 +118,12 @@ int RunMeasuringCommand(const MeasuringOptions& options, const std::vector<int>&
         for (const DemoEntry& demo : g_demoIndex)
             if (demo.run)
                 chosen.push_back(demo.number);
+    // Every command saves its frames under the temporary folder: a folder that cannot take them
+    // is said once, before anything runs.
+    if (std::string error; !CheckFreshRunFolder(error)) {
+        std::fprintf(stderr, "quillory: %s\n", error.c_str());
+        return 1;
+    }
     FreshRunOptions fresh;
     fresh.forwarded = ForwardedOptions(argc, argv);
     // Validation runs where the user runs, in a window when there is one; the rest off screen.

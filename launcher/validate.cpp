@@ -5,6 +5,7 @@
 #include "platform/data_folders.h"
 #include "platform/files.h"
 #include "platform/png_file.h"
+#include "platform/safe_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -136,8 +137,13 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
                              const FreshRunOptions& options) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (!fs::is_directory(folder, ec)) {
-        std::fprintf(stderr, "quillory: cannot make the reference folder %s\n", folder.c_str());
+    if (std::error_code ignored; !fs::is_directory(folder, ignored)) {
+        std::fprintf(stderr, "quillory: cannot make the reference folder %s%s\n", folder.c_str(),
+                     ec ? (": " + ec.message()).c_str() : "");
+        return 1;
+    }
+    if (std::string why; !CanWriteInFolder(folder, why)) {
+        std::fprintf(stderr, "quillory: the reference folder %s %s\n", folder.c_str(), why.c_str());
         return 1;
     }
     for (int demo : demos) {

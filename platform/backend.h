@@ -58,6 +58,9 @@ struct WindowBackend {
     void* (*eglNativeDisplay)();
     EGLint eglSurfaceType;
     EGLSurface (*createEglSurface)(EGLDisplay display, EGLConfig config, HWND window);
+    // Why the window system cannot give EGL a configuration to draw with (a screen too shallow),
+    // in words for a message; empty when it sees nothing wrong. Null: nothing to say.
+    std::string (*eglConfigurationTrouble)();
     // Presenting on this back end's surface only queues the frame: it is finished explicitly,
     // so that a presented frame is a drawn one.
     bool presentQueuesFrame;

@@ -2,6 +2,7 @@
 
 #include "platform/png_file.h"
 #include "platform/run_report.h"
+#include "platform/safe_file.h"
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <map>
 #include <system_error>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -29,9 +29,7 @@ std::vector<std::uint8_t> g_pixels;
 int g_pixelsWidth = 0, g_pixelsHeight = 0, g_lastFrame = -1;
 
 [[noreturn]] void Fail(const std::string& error) {
-    std::fprintf(stderr,
-                 "quillory: %s; the run stops here. Give --capture a folder with room to write\n",
-                 error.c_str());
+    std::fprintf(stderr, "quillory: %s; the run stops here\n", error.c_str());
     std::exit(1);
 }
 
@@ -73,8 +71,8 @@ bool StartCapture(const CaptureSettings& settings, std::string& error) {
                 (ec ? ": " + ec.message() : "");
         return false;
     }
-    if (access(settings.folder.c_str(), W_OK) != 0) {
-        error = "cannot write to the capture folder " + settings.folder.string();
+    if (std::string why; !CanWriteInFolder(settings.folder, why)) {
+        error = "the capture folder " + settings.folder.string() + " " + why;
         return false;
     }
     return true;

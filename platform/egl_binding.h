@@ -5,9 +5,13 @@
 #include "platform/types.h"
 
 #include <EGL/egl.h>
+#include <string>
 
 EGLenum EglPlatform();
 void* EglNativeDisplay();
 EGLint EglSurfaceType();
 // A surface the size of the window; EGL_NO_SURFACE (with EGL's error set) when it cannot be made.
 EGLSurface EglCreateWindowSurface(EGLDisplay display, EGLConfig config, HWND window);
+// Why the window system cannot give EGL a configuration to draw with, for the message when EGL
+// finds none; empty when the back end sees nothing wrong.
+std::string EglConfigurationTrouble();

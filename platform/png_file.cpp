@@ -1,56 +1,43 @@
 #include "platform/png_file.h"
 
+#include "platform/safe_file.h"
+
 #include <png.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <signal.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f)
-            std::fclose(f);
-    }
+
+// Where libpng's complaint goes instead of standard error: the message, or the system's reason
+// when the file could not be written. Plain bytes, filled just before libpng jumps out.
+struct PngTrouble {
+    char message[128] = "";
+    int error = 0;
 };
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// The partial file being written, for the signal handler to remove: a capture cut short by
-// Ctrl-C or a polite kill leaves nothing half-written behind. A fixed buffer, as the handler may
-// only read memory and call unlink.
-char g_partialPath[4096];
-volatile std::sig_atomic_t g_partialExists = 0;
-
-void RemovePartialAndDie(int signalNumber) {
-    if (g_partialExists)
-        unlink(g_partialPath);
-    std::signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
+[[noreturn]] void StopOnError(png_structp png, png_const_charp message) {
+    auto* trouble = static_cast<PngTrouble*>(png_get_error_ptr(png));
+    std::snprintf(trouble->message, sizeof trouble->message, "%s", message);
+    png_longjmp(png, 1);
 }
 
-// Once, for the signals that end the program by default; a signal the program was told to
-// ignore, or that someone else handles, is left alone.
-void WatchEndingSignals() {
-    static bool watching = false;
-    if (watching)
-        return;
-    watching = true;
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction current {};
-        if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
-            (current.sa_flags & SA_SIGINFO) != 0)
-            continue;
-        struct sigaction handler {};
-        handler.sa_handler = RemovePartialAndDie;
-        sigemptyset(&handler.sa_mask);
-        sigaction(signalNumber, &handler, nullptr);
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+void WriteBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::FILE*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fwrite(data, 1, length, out) != length) {
+        static_cast<PngTrouble*>(png_get_error_ptr(png))->error = errno ? errno : EIO;
+        png_error(png, "cannot write");
     }
+}
+
+void FlushBytes(png_structp png) {
+    std::fflush(static_cast<std::FILE*>(png_get_io_ptr(png)));
 }
 
 // Kept apart so that nothing it changes lives across libpng's longjmp. Every row is tried with
@@ -59,8 +46,9 @@ void WatchEndingSignals() {
 // (libpng's simplified writer offers only its default, several times slower, or no filter at
 // all, several times larger on shaded frames.)
 bool EncodePng(std::FILE* out, int width, int height, int channels, const std::uint8_t* top,
-               std::ptrdiff_t stride) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+               std::ptrdiff_t stride, PngTrouble& trouble) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, StopOnError, IgnoreWarning);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
@@ -68,7 +56,7 @@ bool EncodePng(std::FILE* out, int width, int height, int channels, const std::u
         png_destroy_write_struct(&png, info ? &info : nullptr);
         return false;
     }
-    png_init_io(png, out);
+    png_set_write_fn(png, out, WriteBytes, FlushBytes);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -89,39 +77,22 @@ bool EncodePng(std::FILE* out, int width, int height, int channels, const std::u
 
 bool WritePng(const fs::path& file, int width, int height, int channels, const std::uint8_t* top,
               std::ptrdiff_t stride, std::string& error) {
-    fs::path partial = file;
-    partial += ".partial";
-    if (partial.native().size() >= sizeof g_partialPath) {
-        error = "cannot write " + file.string() + ": path too long";
+    auto encode = [&](std::FILE* out, std::string& why) {
+        PngTrouble trouble;
+        if (EncodePng(out, width, height, channels, top, stride, trouble))
+            return true;
+        if (trouble.error != 0)
+            why = std::strerror(trouble.error);
+        else
+            why = std::string("the picture could not be encoded (") +
+                  (trouble.message[0] ? trouble.message : "out of memory") + ")";
         return false;
-    }
-    WatchEndingSignals();
-    std::memcpy(g_partialPath, partial.c_str(), partial.native().size() + 1);
-    g_partialExists = 1;
-    FilePtr out(std::fopen(partial.c_str(), "wb"));
-    if (!out) {
-        g_partialExists = 0;
-        error = "cannot write " + partial.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    std::setvbuf(out.get(), nullptr, _IOFBF, 1 << 17);
-    errno = 0;
-    bool ok = EncodePng(out.get(), width, height, channels, top, stride);
-    ok = std::fflush(out.get()) == 0 && !std::ferror(out.get()) && ok;
-    int writeErrno = errno;
-    out.reset();
-    std::error_code renameError;
-    if (ok)
-        fs::rename(partial, file, renameError);
-    if (!ok || renameError) {
-        std::remove(partial.c_str());
-        g_partialExists = 0;
-        error = "cannot write " + file.string() + ": " +
-                (ok ? renameError.message() : std::strerror(writeErrno ? writeErrno : EIO));
-        return false;
-    }
-    g_partialExists = 0;
-    return true;
+    };
+    std::string why;
+    if (WriteFileSafely(file, encode, why))
+        return true;
+    error = "cannot write " + file.string() + ": " + why;
+    return false;
 }
 
 bool ReadPngRgb(const fs::path& file, int& width, int& height, std::vector<std::uint8_t>& rgb) {

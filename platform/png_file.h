@@ -9,10 +9,9 @@
 
 // Writes an 8-bit RGB PNG of width x height pixels of `channels` bytes each: 3 (RGB) or 4 (RGBA,
 // the fourth byte left out). `top` is the picture's top row, and rows lie `stride` bytes apart
-// (negative for a buffer whose rows start at the bottom). The file appears whole or not at all:
-// it is written beside its final name and renamed, and the file beside it is removed when
-// SIGINT, SIGTERM or SIGHUP ends the program meanwhile. On failure returns false and says why
-// in `error`.
+// (negative for a buffer whose rows start at the bottom). Written as platform/safe_file.h
+// writes: whole or not at all, never through a link or another run's file. On failure returns
+// false and says why in `error`, naming the file.
 bool WritePng(const std::filesystem::path& file, int width, int height, int channels,
               const std::uint8_t* top, std::ptrdiff_t stride, std::string& error);
 

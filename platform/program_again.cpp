@@ -1,6 +1,7 @@
 #include "platform/program_again.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -50,13 +51,16 @@ int RunProgramAgain(const std::vector<std::string>& args, std::string& error) {
 }
 
 TempFolder::TempFolder() {
-    std::error_code ec;
-    fs::path pattern = fs::temp_directory_path(ec) / "quillory-XXXXXX";
-    if (ec)
-        return;
-    std::string name = pattern.string();
-    if (mkdtemp(name.data()))
+    const char* variable = std::getenv("TMPDIR");
+    bool named = variable && *variable;
+    fs::path base = named ? variable : "/tmp";
+    std::string name = (base / "quillory-XXXXXX").string();
+    if (mkdtemp(name.data())) {
         m_path = name;
+        return;
+    }
+    m_error = "cannot make a temporary folder in " + base.string() + (named ? " (TMPDIR)" : "") +
+              ": " + std::strerror(errno) + "; set TMPDIR to a folder that can be written";
 }
 
 TempFolder::~TempFolder() {

@@ -1,6 +1,5 @@
-// Running this same program again as a child, for the commands that need every demo in a fresh
-// process (the gallery and validation): a demo's run depends on what ran before it in the process
-// (the clock, the ring of covers, the random numbers), so each one starts from nothing.
+// Running this same program again as a child, for commands whose every piece of work must start
+// from nothing in a fresh process of its own.
 #pragma once
 
 #include <filesystem>
@@ -12,16 +11,19 @@
 // the reason in `error` when it could not be run or did not end normally.
 int RunProgramAgain(const std::vector<std::string>& args, std::string& error);
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder ($TMPDIR, else /tmp), removed with
+// everything in it.
 class TempFolder {
   public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
-    // Empty when no folder could be made.
+    // Empty when no folder could be made; error() then says why, naming the place.
     const std::filesystem::path& path() const { return m_path; }
+    const std::string& error() const { return m_error; }
 
   private:
     std::filesystem::path m_path;
+    std::string m_error;
 };

@@ -1,6 +1,7 @@
 #include "platform/run_report.h"
 
 #include "platform/backend.h"
+#include "platform/safe_file.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -9,12 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -147,15 +146,8 @@ bool StartRunReport(const fs::path& file, std::string& error) {
         error = "the report " + file.string() + " must end in .json or .csv";
         return false;
     }
-    fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        error = "cannot write the report " + file.string() + ": the folder " + folder.string() +
-                " does not exist";
-        return false;
-    }
-    if (fs::is_directory(file, ec)) {
-        error = "cannot write the report " + file.string() + ": it is a folder";
+    if (std::string why; !CanWriteFile(file, why)) {
+        error = "cannot write the report " + file.string() + ": " + why;
         return false;
     }
     g_file = file;
@@ -215,29 +207,14 @@ void ReportRunEnds() {
 
 bool WriteRunReport(std::string& error) {
     std::string text = ReportText();
-    fs::path partial = g_file;
-    partial += ".partial";
-    std::FILE* out = std::fopen(partial.c_str(), "wb");
-    if (!out) {
-        error = "cannot write the report " + g_file.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    errno = 0;
-    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = std::fflush(out) == 0 && ok;
-    int writeErrno = errno;
-    ok = std::fclose(out) == 0 && ok;
-    std::error_code renameError;
-    if (ok)
-        fs::rename(partial, g_file, renameError);
-    if (!ok || renameError) {
-        error = "cannot write the report " + g_file.string() + ": " +
-                (renameError ? renameError.message()
-                             : std::string(std::strerror(writeErrno ? writeErrno : EIO)));
-        std::remove(partial.c_str());
-        return false;
-    }
-    return true;
+    auto write = [&text](std::FILE* out, std::string&) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    };
+    std::string why;
+    if (WriteFileSafely(g_file, write, why))
+        return true;
+    error = "cannot write the report " + g_file.string() + ": " + why;
+    return false;
 }
 
 FrameFigures FigureFrameTimes(long long* frameNs, int count) {

@@ -12,8 +12,9 @@
 // Read by the frame loop on every frame, so a plain flag and nothing more.
 inline bool g_reportingFrames = false;
 
-// Chooses JSON or CSV by the file's ending (.json, .csv) and checks that its folder exists.
-// False with the reason when the file cannot be a report.
+// Chooses JSON or CSV by the file's ending (.json, .csv) and checks that the file can be
+// written there, so that a report that cannot be kept is refused before anything runs. False
+// with the reason when the file cannot be a report.
 bool StartRunReport(const std::filesystem::path& file, std::string& error);
 // Turns the report off and forgets its records, written or not.
 void StopRunReport();
@@ -24,8 +25,8 @@ void ReportRunBegins(int demo, int run);
 void ReportFrameFinished();
 void ReportRunEnds();
 
-// Writes every record beside the file and renames it into place, so the file appears whole or
-// not at all. False with the reason when it cannot be written; no file is left then.
+// Writes every record as platform/safe_file.h writes, so the file appears whole or not at all.
+// False with the reason when it cannot be written; no file is left then.
 bool WriteRunReport(std::string& error);
 
 // The figures of a run's frame times. A frame's time runs from the end of the frame before to

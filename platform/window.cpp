@@ -89,6 +89,10 @@ EGLint EglSurfaceType() {
 EGLSurface EglCreateWindowSurface(EGLDisplay display, EGLConfig config, HWND window) {
     return CurrentBackend().createEglSurface(display, config, window);
 }
+std::string EglConfigurationTrouble() {
+    auto trouble = CurrentBackend().eglConfigurationTrouble;
+    return trouble ? trouble() : std::string();
+}
 
 int GetSystemMetrics(int index) {
     if (index == SM_CXSCREEN)

@@ -3,6 +3,7 @@
 #include "platform/egl_binding.h"
 
 #include <cstdio>
+#include <string>
 
 EGLDisplay g_eglDisplay = EGL_NO_DISPLAY;
 EGLContext g_eglContext = EGL_NO_CONTEXT;
@@ -18,6 +19,7 @@ struct OwnedEgl {
     EGLSurface surface = EGL_NO_SURFACE;
 };
 OwnedEgl g_owned;
+bool g_noConfiguration = false;
 
 // Every run used to add a context and a surface (about 6 MB, and a child window on X11) that
 // lived until the launcher closed; a person clicking through the demos ran out of memory. The
@@ -46,6 +48,14 @@ BOOL Fail(const char* call) {
     return FALSE;
 }
 
+// The display cannot give a configuration: the window system's own account of why, rather than
+// the advice about libraries, and the program ends with status 1 once the demo has returned.
+BOOL FailForTheDisplay(const std::string& what, const std::string& trouble) {
+    std::fprintf(stderr, "quillory: EGL: %s: %s\n", what.c_str(), trouble.c_str());
+    g_noConfiguration = true;
+    return FALSE;
+}
+
 } // namespace
 
 BOOL InitEGL(HWND window) {
@@ -64,6 +74,7 @@ BOOL InitEGL(HWND window) {
     // clang-format on
 
     ReleaseEarlierContext();
+    g_noConfiguration = false;
 
     // The error is read once for each check; the message reads it again only to name it, so a
     // second read would find EGL_SUCCESS: keep the first.
@@ -83,8 +94,15 @@ BOOL InitEGL(HWND window) {
 
     EGLint major = 0, minor = 0;
     eglInitialize(g_eglDisplay, &major, &minor);
-    if (failed())
+    if (failed()) {
+        // Mesa cannot initialise a display that offers it no configuration at all.
+        if (std::string trouble = EglConfigurationTrouble(); !trouble.empty()) {
+            char what[64];
+            std::snprintf(what, sizeof what, "eglInitialize failed (EGL error 0x%04X)", error);
+            return FailForTheDisplay(what, trouble);
+        }
         return report("eglInitialize");
+    }
     g_owned.display = g_eglDisplay;
 
     // Only the result decides, as on the handset; but a call that succeeds with no
@@ -94,9 +112,12 @@ BOOL InitEGL(HWND window) {
     if (eglChooseConfig(g_eglDisplay, attributes, &config, 1, &count) == EGL_FALSE)
         return Fail("eglChooseConfig");
     if (count < 1) {
-        std::fprintf(stderr, "quillory: EGL: no configuration matches RGB565 with a 16-bit depth "
-                             "buffer\n");
-        return FALSE;
+        std::string trouble = EglConfigurationTrouble();
+        return FailForTheDisplay(
+            "no configuration matches RGB565 with a 16-bit depth buffer and a stencil",
+            trouble.empty() ? "render off screen with --headless, or use a display of 16 or 24 "
+                              "bits"
+                            : trouble);
     }
 
     g_eglContext = eglCreateContext(g_eglDisplay, config, EGL_NO_CONTEXT, nullptr);
@@ -135,4 +156,8 @@ void DestroyEGL() {
     eglDestroySurface(g_eglDisplay, g_eglSurface);
     eglTerminate(g_eglDisplay);
     g_owned = OwnedEgl{};
+}
+
+bool EglDisplayGivesNoConfiguration() {
+    return g_noConfiguration;
 }

@@ -15,3 +15,7 @@ BOOL InitEGL(HWND window);
 EGLBoolean SwapEGL();
 // Releases the display, context and surface; the globals keep their stale values.
 void DestroyEGL();
+// Whether the last InitEGL failed because the display can give no configuration to draw with
+// (an 8-bit X screen, say), which no later InitEGL on it would change: the program then ends
+// with status 1 instead of going on. A missing EGL library is not such a failure.
+bool EglDisplayGivesNoConfiguration();

@@ -64,6 +64,7 @@ const WindowBackend kHeadless = {
     .eglNativeDisplay = NativeDisplay,
     .eglSurfaceType = EGL_PBUFFER_BIT,
     .createEglSurface = CreateSurface,
+    .eglConfigurationTrouble = nullptr,
     // A pbuffer has nothing to show, so presenting it draws nothing: Mesa would keep queueing.
     .presentQueuesFrame = true,
 };

@@ -538,6 +538,53 @@ EGLSurface CreateSurface(EGLDisplay display, EGLConfig config, HWND window) {
     return child.surface;
 }
 
+const char* VisualClassName(int visualClass) {
+    switch (visualClass) {
+    case StaticGray:
+        return "StaticGray";
+    case GrayScale:
+        return "GrayScale";
+    case StaticColor:
+        return "StaticColor";
+    case PseudoColor:
+        return "PseudoColor";
+    case TrueColor:
+        return "TrueColor";
+    case DirectColor:
+        return "DirectColor";
+    default:
+        return "unknown";
+    }
+}
+
+// Mesa's X11 configurations come from the screen's TrueColor and DirectColor visuals of 16 bits
+// or more; a screen with none of those (an 8-bit one) gives EGL nothing to draw with.
+std::string ConfigurationTrouble() {
+    if (!g_x11.display || g_x11.lost)
+        return "";
+    Display* display = g_x11.display;
+    int screen = DefaultScreen(display);
+    XVisualInfo wanted{};
+    wanted.screen = screen;
+    int count = 0;
+    XVisualInfo* visuals = XGetVisualInfo(display, VisualScreenMask, &wanted, &count);
+    bool drawable = false;
+    for (int i = 0; i < count; ++i)
+        drawable =
+            drawable || ((visuals[i].c_class == TrueColor || visuals[i].c_class == DirectColor) &&
+                         visuals[i].depth >= 16);
+    if (visuals)
+        XFree(visuals);
+    if (drawable)
+        return "";
+    return "the X display " + g_x11.displayName + " is " +
+           std::to_string(DefaultDepth(display, screen)) + " bits deep (" +
+           VisualClassName(DefaultVisual(display, screen)->c_class) +
+           ") and has no TrueColor visual of 16 bits or more to draw on; start the X server at "
+           "depth 16 or 24 (such as Xvfb -screen 0 800x480x24), or render off screen with "
+           "--headless";
+}
+
 const WindowBackend kX11 = {
     .name = "x11",
     .open = Open,
@@ -555,6 +602,7 @@ const WindowBackend kX11 = {
     .eglNativeDisplay = NativeDisplay,
     .eglSurfaceType = EGL_WINDOW_BIT,
     .createEglSurface = CreateSurface,
+    .eglConfigurationTrouble = ConfigurationTrouble,
     // Swapping a window surface draws the frame before it is shown.
     .presentQueuesFrame = false,
 };

@@ -1,0 +1,263 @@
+#include "platform/safe_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <signal.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The temporary files that exist now, for the signal handler to remove. Fixed slots, as the
+// handler may only read memory and call unlink: a slot is free (0), being filled in (1), or
+// names a file that exists (2).
+struct Pending {
+    std::atomic<int> state{0};
+    char path[4096];
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+Pending g_pending[16];
+
+void RemovePendingAndDie(int signalNumber) {
+    for (Pending& pending : g_pending)
+        if (pending.state.load() == 2)
+            unlink(pending.path);
+    std::signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+// Once, for the signals that end the program by default; a signal the program was told to
+// ignore, or that someone else handles, is left alone.
+void WatchEndingSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int signalNumber : kEndingSignals) {
+            struct sigaction current {};
+            if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+                (current.sa_flags & SA_SIGINFO) != 0)
+                continue;
+            struct sigaction handler {};
+            handler.sa_handler = RemovePendingAndDie;
+            sigemptyset(&handler.sa_mask);
+            sigaction(signalNumber, &handler, nullptr);
+        }
+    });
+}
+
+// Holds the ending signals off in this thread, so that a temporary file and its slot appear and
+// go together: the handler never misses a file, nor removes a name that is not ours.
+class EndingSignalsHeld {
+  public:
+    EndingSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signalNumber : kEndingSignals)
+            sigaddset(&held, signalNumber);
+        pthread_sigmask(SIG_BLOCK, &held, &saved_);
+    }
+    ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+  private:
+    sigset_t saved_;
+};
+
+Pending* ClaimSlot(const std::string& path) {
+    if (path.size() >= sizeof Pending::path)
+        return nullptr;
+    for (Pending& pending : g_pending) {
+        int expected = 0;
+        if (pending.state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(pending.path, path.c_str(), path.size() + 1);
+            return &pending;
+        }
+    }
+    // More writers at once than slots: the file is still removed on failure, only not on a
+    // signal.
+    return nullptr;
+}
+
+void ReleaseSlot(Pending* slot) {
+    if (slot)
+        slot->state.store(0);
+}
+
+// Ten letters or digits that no other process can guess ahead of time.
+std::string RandomLetters() {
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[10];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // Early in boot: still unlikely to collide, and O_EXCL keeps a collision harmless.
+        static std::atomic<std::uint64_t> counter{0};
+        std::uint64_t x = static_cast<std::uint64_t>(
+                              std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                          (static_cast<std::uint64_t>(getpid()) << 40) ^ ++counter;
+        for (unsigned char& byte : bytes) {
+            x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+            x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+            byte = static_cast<unsigned char>(x >> 56);
+        }
+    }
+    std::string letters;
+    for (unsigned char byte : bytes)
+        letters += kAlphabet[byte % (sizeof kAlphabet - 1)];
+    return letters;
+}
+
+struct Temporary {
+    int fd = -1;
+    int error = 0; // errno when it could not be made
+    std::string path;
+    Pending* slot = nullptr;
+};
+
+// A new, empty file beside `target`, named after it and ending in ".partial". Created with
+// O_EXCL and O_NOFOLLOW, so a name that exists, a symbolic link included, is passed over.
+Temporary CreateTemporary(const fs::path& target) {
+    Temporary temporary;
+    std::string name = target.filename().string();
+    // Room for what is added within the file system's 255 bytes a name.
+    if (name.size() > 200)
+        name.resize(200);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary.path =
+            (target.parent_path() / (name + "." + RandomLetters() + ".partial")).string();
+        EndingSignalsHeld held;
+        temporary.slot = ClaimSlot(temporary.path);
+        temporary.fd = open(temporary.path.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (temporary.fd >= 0) {
+            if (temporary.slot)
+                temporary.slot->state.store(2);
+            return temporary;
+        }
+        temporary.error = errno;
+        ReleaseSlot(temporary.slot);
+        temporary.slot = nullptr;
+        if (temporary.error != EEXIST)
+            break;
+    }
+    return temporary;
+}
+
+void DiscardTemporary(Temporary& temporary) {
+    EndingSignalsHeld held;
+    unlink(temporary.path.c_str());
+    ReleaseSlot(temporary.slot);
+    temporary.slot = nullptr;
+}
+
+bool RenameTemporary(Temporary& temporary, const fs::path& target, int& error) {
+    EndingSignalsHeld held;
+    if (std::rename(temporary.path.c_str(), target.c_str()) != 0) {
+        error = errno;
+        return false;
+    }
+    ReleaseSlot(temporary.slot);
+    temporary.slot = nullptr;
+    return true;
+}
+
+std::string Describe(int error) {
+    if (error == EISDIR)
+        return "it is a folder";
+    return std::strerror(error ? error : EIO);
+}
+
+fs::path FolderOf(const fs::path& file) {
+    return file.parent_path().empty() ? fs::path(".") : file.parent_path();
+}
+
+} // namespace
+
+bool WriteFileSafely(const fs::path& file, const FileContents& contents, std::string& why) {
+    WatchEndingSignals();
+    Temporary temporary = CreateTemporary(file);
+    if (temporary.fd < 0) {
+        why = Describe(temporary.error);
+        return false;
+    }
+    std::FILE* out = fdopen(temporary.fd, "wb");
+    if (!out) {
+        why = Describe(errno);
+        close(temporary.fd);
+        DiscardTemporary(temporary);
+        return false;
+    }
+    // Fewer, larger writes: a frame is a few hundred kilobytes.
+    std::setvbuf(out, nullptr, _IOFBF, 1 << 17);
+    errno = 0;
+    std::string reason;
+    bool ok = contents(out, reason);
+    int error = ok ? 0 : errno;
+    if (ok && (std::fflush(out) != 0 || std::ferror(out))) {
+        ok = false;
+        error = errno;
+    }
+    // A file system may report a full disk only as the file is closed.
+    if (std::fclose(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && RenameTemporary(temporary, file, error))
+        return true;
+    DiscardTemporary(temporary);
+    why = reason.empty() ? Describe(error) : reason;
+    return false;
+}
+
+bool CanWriteInFolder(const fs::path& folder, std::string& why) {
+    fs::path place = folder.empty() ? fs::path(".") : folder;
+    std::error_code ec;
+    fs::file_status status = fs::status(place, ec);
+    if (!fs::exists(status)) {
+        why = "does not exist";
+        return false;
+    }
+    if (!fs::is_directory(status)) {
+        why = "is not a folder";
+        return false;
+    }
+    Temporary probe = CreateTemporary(place / "quillory");
+    if (probe.fd < 0) {
+        why = "cannot be written: " + Describe(probe.error);
+        return false;
+    }
+    // One byte takes a block: a full file system refuses it.
+    int error = 0;
+    if (write(probe.fd, "q", 1) != 1)
+        error = errno ? errno : ENOSPC;
+    if (close(probe.fd) != 0 && error == 0)
+        error = errno;
+    DiscardTemporary(probe);
+    if (error != 0) {
+        why = "cannot be written: " + Describe(error);
+        return false;
+    }
+    return true;
+}
+
+bool CanWriteFile(const fs::path& file, std::string& why) {
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        why = "it is a folder";
+        return false;
+    }
+    fs::path folder = FolderOf(file);
+    if (CanWriteInFolder(folder, why))
+        return true;
+    why = "the folder " + folder.string() + " " + why;
+    return false;
+}
