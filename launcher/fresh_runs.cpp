@@ -53,7 +53,7 @@ bool CheckFreshRunFolder(std::string& error) {
     std::string why;
     if (CanWriteInFolder(folder.path(), why))
         return true;
-    error = "the temporary folder " + folder.path().parent_path().string() + " " + why +
-            "; set TMPDIR to a folder with room to write";
+    error = "cannot write to the temporary folder " + folder.path().parent_path().string() + ": " +
+            why + "; set TMPDIR to a folder with room to write";
     return false;
 }

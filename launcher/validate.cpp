@@ -143,7 +143,8 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
         return 1;
     }
     if (std::string why; !CanWriteInFolder(folder, why)) {
-        std::fprintf(stderr, "quillory: the reference folder %s %s\n", folder.c_str(), why.c_str());
+        std::fprintf(stderr, "quillory: cannot write to the reference folder %s: %s\n",
+                     folder.c_str(), why.c_str());
         return 1;
     }
     for (int demo : demos) {

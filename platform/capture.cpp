@@ -72,7 +72,7 @@ bool StartCapture(const CaptureSettings& settings, std::string& error) {
         return false;
     }
     if (std::string why; !CanWriteInFolder(settings.folder, why)) {
-        error = "the capture folder " + settings.folder.string() + " " + why;
+        error = "cannot write to the capture folder " + settings.folder.string() + ": " + why;
         return false;
     }
     return true;

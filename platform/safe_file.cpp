@@ -219,20 +219,10 @@ bool WriteFileSafely(const fs::path& file, const FileContents& contents, std::st
 }
 
 bool CanWriteInFolder(const fs::path& folder, std::string& why) {
-    fs::path place = folder.empty() ? fs::path(".") : folder;
-    std::error_code ec;
-    fs::file_status status = fs::status(place, ec);
-    if (!fs::exists(status)) {
-        why = "does not exist";
-        return false;
-    }
-    if (!fs::is_directory(status)) {
-        why = "is not a folder";
-        return false;
-    }
-    Temporary probe = CreateTemporary(place / "quillory");
+    WatchEndingSignals();
+    Temporary probe = CreateTemporary((folder.empty() ? fs::path(".") : folder) / "quillory");
     if (probe.fd < 0) {
-        why = "cannot be written: " + Describe(probe.error);
+        why = Describe(probe.error);
         return false;
     }
     // One byte takes a block: a full file system refuses it.
@@ -243,21 +233,35 @@ bool CanWriteInFolder(const fs::path& folder, std::string& why) {
         error = errno;
     DiscardTemporary(probe);
     if (error != 0) {
-        why = "cannot be written: " + Describe(error);
+        why = Describe(error);
         return false;
     }
     return true;
 }
 
 bool CanWriteFile(const fs::path& file, std::string& why) {
+    // A link at the name is replaced, not followed, so only a folder itself is in the way.
     std::error_code ec;
-    if (fs::is_directory(file, ec)) {
+    if (fs::is_directory(fs::symlink_status(file, ec))) {
         why = "it is a folder";
         return false;
     }
     fs::path folder = FolderOf(file);
+    fs::file_status status = fs::status(folder, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+        why = "the folder " + folder.string() + " cannot be reached: " + ec.message();
+        return false;
+    }
+    if (!fs::exists(status)) {
+        why = "the folder " + folder.string() + " does not exist";
+        return false;
+    }
+    if (!fs::is_directory(status)) {
+        why = folder.string() + " is not a folder";
+        return false;
+    }
     if (CanWriteInFolder(folder, why))
         return true;
-    why = "the folder " + folder.string() + " " + why;
+    why = "the folder " + folder.string() + " cannot be written: " + why;
     return false;
 }

@@ -22,10 +22,9 @@ bool WriteFileSafely(const std::filesystem::path& file, const FileContents& cont
 
 // Whether new files can be written in `folder` now, tried by writing and removing a small
 // temporary file there: permissions, read-only and full file systems all answer alike. False
-// with what is wrong with the folder in `why`, for a sentence that names it: "does not exist",
-// "cannot be written: Permission denied".
+// with the system's reason in `why` ("Permission denied", "No space left on device").
 bool CanWriteInFolder(const std::filesystem::path& folder, std::string& why);
 
-// Whether WriteFileSafely could write `file` now: its folder takes new files and `file` is not
-// a folder. False with the reason in `why`.
+// Whether WriteFileSafely could write `file` now: its folder exists and takes new files, and
+// `file` is not a folder. False with the reason in `why`, naming the folder when it is at fault.
 bool CanWriteFile(const std::filesystem::path& file, std::string& why);

@@ -114,10 +114,8 @@ BOOL InitEGL(HWND window) {
     if (count < 1) {
         std::string trouble = EglConfigurationTrouble();
         return FailForTheDisplay(
-            "no configuration matches RGB565 with a 16-bit depth buffer and a stencil",
-            trouble.empty() ? "render off screen with --headless, or use a display of 16 or 24 "
-                              "bits"
-                            : trouble);
+            "no configuration matches RGB565 with a 16-bit depth buffer and a stencil buffer",
+            trouble.empty() ? kEglAdvice : trouble);
     }
 
     g_eglContext = eglCreateContext(g_eglDisplay, config, EGL_NO_CONTEXT, nullptr);

@@ -7,6 +7,7 @@
 #include "platform/x11/x11_dialog.h"
 #include "render/egl_context.h"
 #include "support/test_support.h"
+#include "support/virtual_display.h"
 #include "test_cover_card.h"
 
 #include <gtest/gtest.h>
@@ -452,6 +453,29 @@ TEST(X11Backend, OpenSaysWhichDisplayItCannotReach) {
         setenv("DISPLAY", saved->c_str(), 1);
     else
         unsetenv("DISPLAY");
+}
+
+// An 8-bit screen gives EGL no configuration: the run ends with status 1 after the handset's own
+// line, and says that the depth is the cause, not missing libraries. Validation, whose fresh
+// runs meet the same screen, says the same and nothing about capturing.
+TEST(X11Display, AnEightBitScreenIsAFailureThatNamesTheDepth) {
+    if (!test::VirtualDisplay::Installed())
+        GTEST_SKIP() << "Xvfb is not installed";
+    test::VirtualDisplay display("800x480x8");
+    ASSERT_FALSE(display.display().empty());
+    std::vector<std::string> environment = {"DISPLAY=" + display.display()};
+    test::RunResult run =
+        test::RunQuillory({"--no-sleep", "--demo", "3", "--demo", "4"}, environment);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "EGL Initialize Failed\n");
+    std::string cause = "the X display " + display.display() + " is 8 bits deep (PseudoColor)";
+    EXPECT_NE(run.err.find(cause), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("libraries"), std::string::npos) << run.err;
+
+    test::RunResult validation = test::RunQuillory({"--validate", "--demo", "3"}, environment);
+    EXPECT_EQ(validation.status, 1);
+    EXPECT_NE(validation.err.find(cause), std::string::npos) << validation.err;
+    EXPECT_EQ(validation.err.find("--capture"), std::string::npos) << validation.err;
 }
 
 // ---- the real window ----------------------------------------------------------------------

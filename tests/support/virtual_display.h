@@ -17,17 +17,17 @@ namespace test {
 
 class VirtualDisplay {
   public:
-    VirtualDisplay() {
+    // `screen`: width x height x depth, as Xvfb's -screen takes it.
+    explicit VirtualDisplay(std::string screen = "1024x768x24") {
         int fds[2];
         if (pipe(fds) != 0)
             return;
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         std::string fd = std::to_string(fds[1]);
-        char xvfb[] = "Xvfb", displayfd[] = "-displayfd", screen[] = "-screen", zero[] = "0",
-             size[] = "1024x768x24", nolisten[] = "-nolisten", tcp[] = "tcp",
-             noreset[] = "-noreset";
-        char* argv[] = {xvfb, displayfd, fd.data(), screen,  zero,
-                        size, nolisten,  tcp,       noreset, nullptr};
+        char xvfb[] = "Xvfb", displayfd[] = "-displayfd", screenOption[] = "-screen", zero[] = "0",
+             nolisten[] = "-nolisten", tcp[] = "tcp", noreset[] = "-noreset";
+        char* argv[] = {xvfb,          displayfd, fd.data(), screenOption, zero,
+                        screen.data(), nolisten,  tcp,       noreset,      nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
