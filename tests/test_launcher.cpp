@@ -1,5 +1,6 @@
 // The launcher's dialog template, its message map, and the command line.
 #include "demos/demo_index.h"
+#include "demos/frame_name.h"
 #include "launcher/launcher_dlg.h"
 #include "launcher/launcher_options.h"
 #include "launcher/resources.h"
@@ -74,7 +75,7 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
     UseVirtualClock(true);
     std::string error;
     ASSERT_TRUE(StartWindowSystem(true, error)) << error;
-    test::TempDir dir;
+    TempFolder dir;
     // The demos that read pictures find them on the build's sample card.
     SetStorageCardFolder(std::filesystem::path(QUILLORY_BUILD_DIR) / "bin" / "SD Card");
     // Only the frame the test looks for: capturing every frame of every demo costs minutes.
@@ -90,8 +91,8 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
 
     EXPECT_EQ(result, IDOK);
     for (int n = 1; n <= 33; ++n) {
-        char file[32], message[64];
-        std::snprintf(file, sizeof file, "demo%02d-0000.png", n);
+        std::string file = FrameFileName(n, 0);
+        char message[64];
         std::snprintf(message, sizeof message, "quillory: Demo %02d is not available yet; ", n);
         bool available = IsDemoAvailable(n);
         EXPECT_EQ(std::filesystem::exists(dir.path() / file), available) << file;
@@ -320,7 +321,7 @@ TEST(CommandLine, ListsEveryDemo) {
 }
 
 TEST(Capture, AFolderThatCannotBeWrittenStopsTheRunWithStatusOne) {
-    test::TempDir dir;
+    TempFolder dir;
     auto blocker = dir.path() / "file";
     std::FILE* f = std::fopen(blocker.c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -346,7 +347,7 @@ TEST(Capture, AFolderThatCannotBeWrittenStopsTheRunWithStatusOne) {
 
 // A frame asked for by number that the run never presented is reported, once for each run.
 TEST(Capture, FramesNeverPresentedAreReported) {
-    test::TempDir dir;
+    TempFolder dir;
     auto result =
         test::RunQuillory({"--headless", "--no-sleep", "--demo", "1", "--demo", "1", "--capture",
                            dir.path().string(), "--capture-frames", "0,7,last,3"});
@@ -360,7 +361,7 @@ TEST(Capture, FramesNeverPresentedAreReported) {
 }
 
 TEST(Capture, NamesFramesPerRunAndKeepsOnlyTheFramesAskedFor) {
-    test::TempDir dir;
+    TempFolder dir;
     auto result =
         test::RunQuillory({"--headless", "--no-sleep", "--demo", "1", "--demo", "2", "--demo", "1",
                            "--capture", dir.path().string(), "--capture-frames", "last"});
