@@ -1,6 +1,7 @@
 // Demos 01-04 run off screen through the launcher; pixels are checked where the geometry
 // decides their colour.
 #include "demos/frame_name.h"
+#include "support/pixels.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,22 +12,13 @@ using test::Image;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
+using test::Rgb;
 
+// The pixel at a fraction of the image's width and height.
 ::testing::AssertionResult Near(const Image& image, double fx, double fy, Rgb want,
                                 int tolerance = 0) {
-    int x = static_cast<int>(fx * image.width);
-    int y = static_cast<int>(fy * image.height);
-    const std::uint8_t* p = image.AtGl(x, y);
-    if (std::abs(p[0] - want.r) <= tolerance && std::abs(p[1] - want.g) <= tolerance &&
-        std::abs(p[2] - want.b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "pixel (" << x << ", " << y << ") from the bottom left is " << int(p[0]) << ","
-           << int(p[1]) << "," << int(p[2]) << ", want " << want.r << "," << want.g << ","
-           << want.b;
+    return test::PixelNear(image, static_cast<int>(fx * image.width),
+                           static_cast<int>(fy * image.height), want, tolerance);
 }
 
 Image RunDemo(int demo, const std::string& screen, const TempFolder& dir) {

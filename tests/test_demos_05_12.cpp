@@ -2,6 +2,7 @@
 // decides their colour: the model-view transforms, which copy or face the depth test keeps,
 // what culling removes, and what the lights make of the material colours.
 #include "demos/frame_name.h"
+#include "support/pixels.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -83,9 +84,8 @@ Vec3 Normalised(Vec3 v) {
 
 // ---- running and reading ------------------------------------------------------------------
 
-struct Rgb {
-    int r, g, b;
-};
+using test::Files;
+using test::Rgb;
 constexpr Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
 
 Rgb Scaled(double r, double g, double b) {
@@ -104,22 +104,7 @@ Rgb Scaled(double r, double g, double b) {
     const int y = static_cast<int>(std::floor((ndcY + 1) / 2 * h));
     if (x < 0 || y < 0 || x >= image.width || y >= image.height)
         return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is off the image";
-    const std::uint8_t* p = image.AtGl(x, y);
-    if (std::abs(p[0] - want.r) <= tolerance && std::abs(p[1] - want.g) <= tolerance &&
-        std::abs(p[2] - want.b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "pixel (" << x << ", " << y << ") from the bottom left is " << int(p[0]) << ","
-           << int(p[1]) << "," << int(p[2]) << ", want " << want.r << "," << want.g << ","
-           << want.b;
-}
-
-std::vector<std::string> Files(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return test::PixelNear(image, x, y, want, tolerance);
 }
 
 // Runs the demos in one process off screen on the virtual clock, capturing every frame.

@@ -4,6 +4,7 @@
 // is the one drawn off screen.
 #include "demos/frame_name.h"
 #include "support/bitmap_file.h"
+#include "support/pixels.h"
 #include "support/test_support.h"
 #include "support/virtual_display.h"
 
@@ -25,16 +26,9 @@ struct Rgb {
 };
 
 ::testing::AssertionResult Near(const Image& image, int x, int y, Rgb want, int tolerance = 2) {
-    const std::uint8_t* p = image.AtGl(x, y);
-    int r = static_cast<int>(std::lround(want.r * 255)),
-        g = static_cast<int>(std::lround(want.g * 255)),
-        b = static_cast<int>(std::lround(want.b * 255));
-    if (std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
-        std::abs(p[2] - b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "pixel (" << x << ", " << y << ") from the bottom left is " << int(p[0]) << ","
-           << int(p[1]) << "," << int(p[2]) << ", want " << r << "," << g << "," << b;
+    auto channel = [](double v) { return static_cast<double>(std::lround(v * 255)); };
+    return test::PixelNear(image, x, y, {channel(want.r), channel(want.g), channel(want.b)},
+                           tolerance);
 }
 
 // Runs one demo off screen and reads the frames asked for.

@@ -8,6 +8,7 @@
 #include "platform/ddraw.h"
 #include "platform/imaging.h"
 #include "support/encode_image.h"
+#include "support/pixels.h"
 #include "support/run_main.h"
 #include "support/test_support.h"
 
@@ -29,9 +30,7 @@ namespace {
 
 // ---- the pictures ---------------------------------------------------------------------------
 
-struct Rgb {
-    double r, g, b;
-};
+using test::Rgb;
 
 // Quadrants: top-left, top-right, bottom-left, bottom-right.
 const test::Colour kFirstColours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
@@ -252,14 +251,9 @@ int CompareWithGeometry(const Image& image, const Expectation& e, const Pose& po
                     continue;
                 want = Rgb{0, 0, 0};
             }
-            const std::uint8_t* p = image.AtGl(x, y);
-            if (std::abs(p[0] - want->r) > tolerance || std::abs(p[1] - want->g) > tolerance ||
-                std::abs(p[2] - want->b) > tolerance) {
-                if (++mismatches <= 5)
-                    ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is " << int(p[0])
-                                  << "," << int(p[1]) << "," << int(p[2]) << ", want " << want->r
-                                  << "," << want->g << "," << want->b;
-            }
+            ::testing::AssertionResult near = test::PixelNear(image, x, y, *want, tolerance);
+            if (!near && ++mismatches <= 5)
+                ADD_FAILURE() << what << ": " << near.message();
         }
     }
     EXPECT_EQ(mismatches, 0) << what;

@@ -92,11 +92,7 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
     EXPECT_EQ(result, IDOK);
     for (int n = 1; n <= 33; ++n) {
         std::string file = FrameFileName(n, 0);
-        char message[64];
-        std::snprintf(message, sizeof message, "quillory: Demo %02d is not available yet; ", n);
-        bool available = IsDemoAvailable(n);
-        EXPECT_EQ(std::filesystem::exists(dir.path() / file), available) << file;
-        EXPECT_EQ(err.find(message) != std::string::npos, !available) << message;
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / file)) << file;
     }
 }
 
@@ -142,7 +138,7 @@ TEST(LauncherStatus, NamesTheDemoUnderThePointerAndTheControls) {
         char name[16];
         std::snprintf(name, sizeof name, "Demo%02d: ", number);
         std::string line = name + std::string(FindDemo(number)->description);
-        return line + (IsDemoAvailable(number) ? state : " (not built yet)");
+        return line + state;
     };
     ASSERT_EQ(dialog.lines.size(), 5u);
     EXPECT_EQ(dialog.lines[0], nothing);
@@ -294,23 +290,6 @@ TEST(DisplayChoice, ADisplayOutOfReachIsReportedAndInteractiveNeedsOne) {
             EXPECT_EQ(result.err, c.err);
         }
     }
-}
-
-TEST(CommandLine, ADemoNotBuiltYetIsReportedNotFaked) {
-    for (int n = 1; n <= 33; ++n) {
-        if (IsDemoAvailable(n))
-            continue;
-        auto result = test::RunQuillory({"--headless", "--no-sleep", "--demo", std::to_string(n)});
-        char message[128];
-        std::snprintf(message, sizeof message,
-                      "quillory: Demo %02d is not available yet; --list shows the demos this "
-                      "build has\n",
-                      n);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.err, message);
-        return; // one is enough to show the path
-    }
-    GTEST_SKIP() << "every demo is built";
 }
 
 TEST(CommandLine, ListsEveryDemo) {

@@ -262,8 +262,6 @@ class ValidationOfDemo : public ::testing::TestWithParam<int> {};
 
 TEST_P(ValidationOfDemo, PassesHere) {
     int demo = GetParam();
-    if (!IsDemoAvailable(demo))
-        GTEST_SKIP() << "not built yet";
     std::string name = RunName(demo) + "-";
     char ok[32];
     std::snprintf(ok, sizeof ok, "Demo%02d ok\n", demo);

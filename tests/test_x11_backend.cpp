@@ -43,6 +43,7 @@ std::string ReadFile(const fs::path& file) {
 }
 
 using test::Child;
+using test::Files;
 using test::InPath;
 using test::RunResult;
 
@@ -174,14 +175,6 @@ class X11Test : public ::testing::Test {
     std::unique_ptr<VirtualScreen> screen_;
     std::optional<std::string> savedDisplay_;
 };
-
-std::vector<std::string> Files(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool SameImage(const test::Image& a, const test::Image& b) {
     return a.width == b.width && a.height == b.height && a.rgb == b.rgb;

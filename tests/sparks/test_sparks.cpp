@@ -2,6 +2,7 @@
 // rules worked out here, twice in one process with another demo between, and the release of EGL
 // that the demo makes itself.
 #include "demos/frame_name.h"
+#include "support/pixels.h"
 #include "support/run_main.h"
 #include "support/test_support.h"
 
@@ -194,14 +195,13 @@ TEST(Sparks, TwoRunsFollowTheirRulesAndEglIsSetUpAgainAfterEach) {
     // just right of and above the centre.
     test::Image demo01 = test::ReadPng(dir.path() / FrameFileName(1, 0));
     ASSERT_FALSE(demo01.empty());
-    auto at = [&](double fx, double fy) {
-        const std::uint8_t* p =
-            demo01.AtGl(static_cast<int>(fx * demo01.width), static_cast<int>(fy * demo01.height));
-        return std::array<int, 3>{p[0], p[1], p[2]};
+    auto at = [&](double fx, double fy, test::Rgb want) {
+        return test::PixelNear(demo01, static_cast<int>(fx * demo01.width),
+                               static_cast<int>(fy * demo01.height), want);
     };
-    EXPECT_EQ(at(0.05, 0.05), (std::array<int, 3>{255, 0, 0}));
-    EXPECT_EQ(at(0.5 + 0.0625 / 4, 0.5 + 0.125 / 4), (std::array<int, 3>{255, 255, 255}));
-    EXPECT_EQ(at(0.25 - 0.01, 0.55), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_TRUE(at(0.05, 0.05, {255, 0, 0}));
+    EXPECT_TRUE(at(0.5 + 0.0625 / 4, 0.5 + 0.125 / 4, {255, 255, 255}));
+    EXPECT_TRUE(at(0.25 - 0.01, 0.55, {255, 0, 0}));
 
     // Both runs' frame 0: a hundred sparks over one another at the centre of the 640 x 480
     // viewport, brightest there.

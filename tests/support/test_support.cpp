@@ -5,6 +5,7 @@
 #include "platform/png_file.h"
 #include "toolkit/image_decode.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -103,6 +104,14 @@ std::string Child::out() const {
 
 std::string Child::err() const {
     return ReadFile(folder_.path() / "err");
+}
+
+std::vector<std::string> Files(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 Image ReadPng(const std::filesystem::path& file) {

@@ -84,4 +84,7 @@ struct Image {
 
 Image ReadPng(const std::filesystem::path& file);
 
+// The names of the files in a folder, sorted.
+std::vector<std::string> Files(const std::filesystem::path& folder);
+
 } // namespace test
