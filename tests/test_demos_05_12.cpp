@@ -90,7 +90,7 @@ constexpr Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 2
 
 Rgb Scaled(double r, double g, double b) {
     auto channel = [](double v) {
-        return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+        return static_cast<double>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
     };
     return {channel(r), channel(g), channel(b)};
 }
