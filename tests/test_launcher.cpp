@@ -239,7 +239,7 @@ TEST(CommandLine, RefusesWrongOptionsWithOneLineAndStatusTwo) {
 // Nothing given on the command line is dropped without a word: an option given twice that
 // takes one value, two commands, or an option where it would do nothing is a usage error.
 TEST(CommandLine, RefusesOptionsGivenTwiceOrThatDoNotGoTogether) {
-    test::TempDir dir;
+    TempFolder dir;
     std::string track = (dir.path() / "a.mp3").string();
     std::ofstream(track) << "not a tag";
     std::string folder = dir.path().string();
@@ -282,7 +282,7 @@ TEST(CommandLine, RefusesOptionsGivenTwiceOrThatDoNotGoTogether) {
 // What the rules allow: --tag's files add up, a flag said twice is said once, --help answers
 // before anything after it is looked at.
 TEST(CommandLine, RepeatsWhatAddsUpAndAnswersHelpAtOnce) {
-    test::TempDir dir;
+    TempFolder dir;
     std::string track = (dir.path() / "a.mp3").string();
     std::ofstream(track) << "not a tag";
     struct Case {
