@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <future>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -74,7 +73,7 @@ void ExpectAsOrdinaryUser(const std::function<bool()>& body) {
 // ---- the writer on its own ------------------------------------------------------------------
 
 TEST(SafeFile, WritesAWholeFileWithTheModeANewFileGets) {
-    test::TempDir dir;
+    TempFolder dir;
     fs::path file = dir.path() / "out.txt";
     mode_t saved = umask(027);
     std::string why;
@@ -119,7 +118,7 @@ TEST(SafeFile, AFailureLeavesTheTargetAsItWasAndNothingBeside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempDir dir;
+        TempFolder dir;
         fs::path file = c.target(dir.path());
         std::string before = fs::is_regular_file(file) ? ReadText(file) : "";
         std::string why;
@@ -137,7 +136,7 @@ TEST(SafeFile, AFailureLeavesTheTargetAsItWasAndNothingBeside) {
 
 // A file-size limit makes the write fail as a full disk would, after the file was made.
 TEST(SafeFile, AWriteThatRunsOutOfRoomLeavesNothing) {
-    test::TempDir dir;
+    TempFolder dir;
     fs::path file = dir.path() / "big.bin";
     WriteText(file, "old");
     std::signal(SIGXFSZ, SIG_IGN);
@@ -156,7 +155,7 @@ TEST(SafeFile, AWriteThatRunsOutOfRoomLeavesNothing) {
 }
 
 TEST(SafeFile, AFolderThatCannotBeWrittenIsSaidBeforeAndAtTheWrite) {
-    test::TempDir dir;
+    TempFolder dir;
     fs::path locked = dir.path() / "locked";
     fs::create_directory(locked);
     fs::permissions(dir.path(),
@@ -181,7 +180,7 @@ TEST(SafeFile, AFolderThatCannotBeWrittenIsSaidBeforeAndAtTheWrite) {
 }
 
 TEST(SafeFile, TheCheckSaysWhatIsWrongWithThePlace) {
-    test::TempDir dir;
+    TempFolder dir;
     fs::create_directory(dir.path() / "folder");
     WriteText(dir.path() / "plain", "x");
     const std::pair<fs::path, std::string> cases[] = {
@@ -262,7 +261,7 @@ class WritingBesideOthers : public ::testing::TestWithParam<std::tuple<Writer, H
 // FILE ends a regular file of the program's, and the linked-to file is untouched.
 TEST_P(WritingBesideOthers, NothingIsFollowedAndEveryRunSucceeds) {
     auto [writer, hazard] = GetParam();
-    test::TempDir dir;
+    TempFolder dir;
     fs::path folder = dir.path() / "out";
     fs::create_directory(folder);
     fs::path file = folder / writer.file;
@@ -324,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Where the file cannot be written, the run is refused at once with status 1 and the place
 // named, before any demo renders: nothing is on standard output and nothing is captured.
 TEST(WritingBesideOthers, AnOutputThatCannotBeWrittenIsRefusedBeforeAnyDemo) {
-    test::TempDir dir;
+    TempFolder dir;
     fs::path locked = dir.path() / "locked";
     fs::path captured = dir.path() / "captured";
     fs::create_directory(locked);
@@ -377,18 +376,10 @@ TEST(WritingBesideOthers, AnOutputThatCannotBeWrittenIsRefusedBeforeAnyDemo) {
             if (access(binary.c_str(), X_OK) != 0)
                 GTEST_SKIP() << "running as root without setpriv";
         }
-        // The temporary folder is the last place checked: the one case that names it.
         std::vector<std::string> environment;
-        std::optional<std::string> savedTmpdir;
-        if (c.args.back() == "--validate") {
-            if (const char* tmpdir = std::getenv("TMPDIR"))
-                savedTmpdir = tmpdir;
-            unsetenv("TMPDIR");
+        if (c.args.back() == "--validate")
             environment = {"TMPDIR=" + missing};
-        }
         test::RunResult run = test::RunQuillory(args, environment, binary);
-        if (savedTmpdir)
-            setenv("TMPDIR", savedTmpdir->c_str(), 1);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(run.out, "");
