@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/run_report.h"
 #include "platform/system.h"
+#include "platform/wide.h"
 #include "platform/window.h"
 
 #include <charconv>
@@ -78,7 +79,8 @@ const char kUsage[] =
     "See quillory(1) for more.\n";
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "quillory: %s (try --help)\n", message.c_str());
+    // The message may quote what was typed, whatever bytes it holds.
+    std::fprintf(stderr, "quillory: %s (try --help)\n", EscapeControls(message).c_str());
     return kUsageError;
 }
 
