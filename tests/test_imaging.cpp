@@ -680,10 +680,10 @@ ByteVector Rows(int width, int height, std::uint8_t first) {
     return rows;
 }
 
-// libpng would inflate all image data after the last row only to drop it. Decoding stops at the
-// last row, and image data running on past it is refused: the bombs below would inflate to
-// 64 MB. What an encoder leaves after the rows (the stream's end, however it falls across
-// chunks) is no reason to refuse.
+// libpng would inflate all image data after the last row only to drop it. Image data running on
+// past the rows is refused: before anything is inflated when there is more of it than the rows
+// could take, else once the last row is read. What an encoder leaves after the rows (the
+// stream's end, however it falls across chunks) is no reason to refuse.
 TEST(PngImageData, ReadingEndsWithTheLastRow) {
     // A 2 x 2 interlaced picture comes in three passes: pixel (0,0), pixel (1,0), then row 1.
     ByteVector interlaced = {0, 1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 10, 11, 12};
@@ -713,6 +713,10 @@ TEST(PngImageData, ReadingEndsWithTheLastRow) {
          false},
         {"64 MB more, interlaced",
          {.width = 2, .height = 2, .interlaced = true, .rows = interlaced, .zerosAfter = kMore},
+         false},
+        // Image data no larger than the rows could take is only found out after the last row.
+        {"16 MB more, within the size of 64 x 64 rows",
+         {.width = 64, .height = 64, .rows = Rows(64, 64, 1), .zerosAfter = 16u << 20},
          false},
         {"a row short", {.width = 2, .height = 2, .rows = Rows(2, 1, 1)}, false},
     };

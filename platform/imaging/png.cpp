@@ -16,6 +16,9 @@ namespace {
 // Once every row is read, the zlib stream should only have its end left: a few bytes of
 // end-of-block codes and the checksum. Image data running on for more than this is refused.
 constexpr std::size_t kImageDataTailBytes = 64;
+// What an encoder may add to the rows' size when it cannot compress them, beyond a quarter.
+constexpr std::uint64_t kImageDataSlackBytes = 4096;
+constexpr const char* kRunsOn = "PNG image data runs on past the picture's rows";
 
 struct PngJob {
     Bytes bytes;
@@ -57,6 +60,22 @@ std::uint64_t ImageDataFrom(Bytes bytes, std::size_t offset) {
     return left;
 }
 
+// The bytes the rows inflate to, a filter byte each, pass by pass when interlaced.
+std::uint64_t RowDataBytes(png_structp png, png_infop info) {
+    std::uint64_t width = png_get_image_width(png, info);
+    std::uint64_t height = png_get_image_height(png, info);
+    std::uint64_t bits = std::uint64_t{png_get_bit_depth(png, info)} * png_get_channels(png, info);
+    auto rows = [&](std::uint64_t columns, std::uint64_t count) {
+        return columns == 0 ? 0 : count * (1 + (columns * bits + 7) / 8);
+    };
+    if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE)
+        return rows(width, height);
+    std::uint64_t total = 0;
+    for (int pass = 0; pass < 7; ++pass)
+        total += rows(PNG_PASS_COLS(width, pass), PNG_PASS_ROWS(height, pass));
+    return total;
+}
+
 // True once libpng has every row: it reads on only to finish the zlib stream.
 bool PastLastRow(png_structp png, const PngJob& job) {
     if (!job.readingRows)
@@ -72,7 +91,7 @@ void ReadPngData(png_structp png, png_bytep out, png_size_t length) {
     // checked); a stream that goes on for more is refused before it is read.
     if (!job->tailChecked && PastLastRow(png, *job)) {
         if (ImageDataFrom(job->bytes, job->offset) > kImageDataTailBytes)
-            png_error(png, "PNG image data runs on past the picture's rows");
+            png_error(png, kRunsOn);
         job->tailChecked = true;
     }
     if (length > job->bytes.size() - job->offset)
@@ -124,6 +143,11 @@ bool RunPng(PngJob& job) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
+    // The cheap half of the check on image data: no encoder stores the rows in much more than
+    // their own size, so more image data than that is refused before any of it is inflated.
+    std::uint64_t rowBytes = RowDataBytes(png, info);
+    if (ImageDataFrom(job.bytes, 0) > rowBytes + rowBytes / 4 + kImageDataSlackBytes)
+        png_error(png, kRunsOn);
 
     // Whatever the file holds becomes 8-bit RGBA: palettes and low bit depths expanded, tRNS
     // turned into alpha, 16 bits scaled down, grey copied into all three channels.
