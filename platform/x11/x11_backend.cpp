@@ -54,7 +54,7 @@ int ReportXError(Display* display, XErrorEvent* error) {
         std::fprintf(stderr,
                      "quillory: lost the connection to the X display %s; start the program again "
                      "on a running display, or with --headless\n",
-                     EscapeControls(displayName).c_str());
+                     displayName.c_str());
     });
     _exit(1);
 }
