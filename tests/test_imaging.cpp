@@ -745,7 +745,7 @@ TEST(PngImageData, ReadingEndsWithTheLastRow) {
 // Frames read back and reference pictures take no more than any picture may: a small file
 // declaring a huge picture, or inflating to one, is refused with the reason.
 TEST(PngFiles, ReadBackWithinTheDecodingBudget) {
-    test::TempDir dir;
+    TempFolder dir;
     struct Case {
         const char* name;
         ByteVector bytes;

@@ -356,7 +356,7 @@ TEST(ScanCommand, NamesAreEscapedAndWhatIsLeftOutIsCounted) {
 // A folder the user may not read is counted among what the scan leaves out. Root reads every
 // folder, so as root the scan runs as nobody.
 TEST(ScanCommand, FoldersThatCannotBeReadAreCounted) {
-    test::TempDir dir;
+    TempFolder dir;
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read |
                                     fs::perms::others_exec);
