@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "platform/safe_file.h"
 #include "platform/temp_folder.h"
+#include "platform/wide.h"
 
 #include <cstdio>
 
@@ -79,7 +80,8 @@ bool CheckFreshRunFolder(std::string& error) {
     std::string why;
     if (CanWriteInFolder(folder.path(), why))
         return true;
-    error = "cannot write to the temporary folder " + folder.path().parent_path().string() + ": " +
-            why + "; set TMPDIR to a folder with room to write";
+    error = "cannot write to the temporary folder " +
+            EscapeControls(folder.path().parent_path().string()) + ": " + why +
+            "; set TMPDIR to a folder with room to write";
     return false;
 }

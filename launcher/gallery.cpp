@@ -4,6 +4,7 @@
 #include "launcher/demo_frames.h"
 #include "platform/png_file.h"
 #include "platform/safe_file.h"
+#include "platform/wide.h"
 
 // The picture generators' stroke font: the same labels on every machine, no font files needed.
 #include "stroke_font.h"
@@ -129,8 +130,8 @@ void GalleryThumbOrigin(const GalleryLayout& layout, int index, int& x, int& y) 
 int RunGalleryCommand(const std::filesystem::path& file, const std::vector<int>& demos,
                       const FreshRunOptions& options) {
     if (std::string why; !CanWriteFile(file, why)) {
-        std::fprintf(stderr, "quillory: cannot write the gallery %s: %s\n", file.c_str(),
-                     why.c_str());
+        std::fprintf(stderr, "quillory: cannot write the gallery %s: %s\n",
+                     EscapeControls(file.string()).c_str(), why.c_str());
         return 1;
     }
     std::vector<Picture> frames(demos.size());

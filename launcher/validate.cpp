@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/png_file.h"
 #include "platform/safe_file.h"
+#include "platform/wide.h"
 
 #include <algorithm>
 #include <charconv>
@@ -66,9 +67,11 @@ std::string CheckDemo(int demo, const std::vector<int>& frames, const fs::path& 
         if (rendered[i].width == 0)
             return where + "never presented";
         Picture reference;
-        if (!ReadPngRgb(references / FrameFileName(demo, frames[i]), reference.width,
-                        reference.height, reference.rgb))
-            return where + "cannot read the reference " + FrameFileName(demo, frames[i]);
+        fs::path file = references / FrameFileName(demo, frames[i]);
+        std::string why;
+        if (!ReadPngRgb(file, reference.width, reference.height, reference.rgb, &why))
+            return where + "cannot read the reference " + EscapeControls(file.string()) + ": " +
+                   why;
         Picture frame = ShrinkPicture(rendered[i], kReferenceShrink);
         FrameDifference difference = CompareFrames(frame, reference);
         if (difference.sizesDiffer)
@@ -97,7 +100,7 @@ int RunValidateCommand(const std::vector<int>& demos, const fs::path& references
         std::fprintf(stderr,
                      "quillory: no reference folder %s: make one with tools/make_references.sh "
                      "or name one with --references\n",
-                     references.c_str());
+                     EscapeControls(references.string()).c_str());
         return 1;
     }
     int ok = 0, failed = 0;
@@ -127,7 +130,7 @@ int RunValidateCommand(const std::vector<int>& demos, const fs::path& references
     std::printf("\n");
     if (ok + failed == 0) {
         std::fprintf(stderr, "quillory: no demo could be checked: %s has no reference for them\n",
-                     references.c_str());
+                     EscapeControls(references.string()).c_str());
         return 1;
     }
     return failed ? 1 : 0;
@@ -138,13 +141,14 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (std::error_code ignored; !fs::is_directory(folder, ignored)) {
-        std::fprintf(stderr, "quillory: cannot make the reference folder %s%s\n", folder.c_str(),
+        std::fprintf(stderr, "quillory: cannot make the reference folder %s%s\n",
+                     EscapeControls(folder.string()).c_str(),
                      ec ? (": " + ec.message()).c_str() : "");
         return 1;
     }
     if (std::string why; !CanWriteInFolder(folder, why)) {
         std::fprintf(stderr, "quillory: cannot write to the reference folder %s: %s\n",
-                     folder.c_str(), why.c_str());
+                     EscapeControls(folder.string()).c_str(), why.c_str());
         return 1;
     }
     for (int demo : demos) {

@@ -3,6 +3,7 @@
 #include "platform/png_file.h"
 #include "platform/run_report.h"
 #include "platform/safe_file.h"
+#include "platform/wide.h"
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>
@@ -72,7 +73,8 @@ bool StartCapture(const CaptureSettings& settings, std::string& error) {
         return false;
     }
     if (std::string why; !CanWriteInFolder(settings.folder, why)) {
-        error = "cannot write to the capture folder " + settings.folder.string() + ": " + why;
+        error = "cannot write to the capture folder " + EscapeControls(settings.folder.string()) +
+                ": " + why;
         return false;
     }
     return true;

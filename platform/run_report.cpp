@@ -3,6 +3,7 @@
 #include "platform/backend.h"
 #include "platform/safe_file.h"
 #include "platform/system.h"
+#include "platform/wide.h"
 #include "platform/window.h"
 
 #include <GLES/gl.h>
@@ -147,7 +148,7 @@ bool StartRunReport(const fs::path& file, std::string& error) {
         return false;
     }
     if (std::string why; !CanWriteFile(file, why)) {
-        error = "cannot write the report " + file.string() + ": " + why;
+        error = "cannot write the report " + EscapeControls(file.string()) + ": " + why;
         return false;
     }
     g_file = file;
@@ -213,7 +214,7 @@ bool WriteRunReport(std::string& error) {
     std::string why;
     if (WriteFileSafely(g_file, write, why))
         return true;
-    error = "cannot write the report " + g_file.string() + ": " + why;
+    error = "cannot write the report " + EscapeControls(g_file.string()) + ": " + why;
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/safe_file.h"
 
+#include "platform/wide.h"
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -249,19 +250,20 @@ bool CanWriteFile(const fs::path& file, std::string& why) {
     fs::path folder = FolderOf(file);
     fs::file_status status = fs::status(folder, ec);
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
-        why = "the folder " + folder.string() + " cannot be reached: " + ec.message();
+        why =
+            "the folder " + EscapeControls(folder.string()) + " cannot be reached: " + ec.message();
         return false;
     }
     if (!fs::exists(status)) {
-        why = "the folder " + folder.string() + " does not exist";
+        why = "the folder " + EscapeControls(folder.string()) + " does not exist";
         return false;
     }
     if (!fs::is_directory(status)) {
-        why = folder.string() + " is not a folder";
+        why = EscapeControls(folder.string()) + " is not a folder";
         return false;
     }
     if (CanWriteInFolder(folder, why))
         return true;
-    why = "the folder " + folder.string() + " cannot be written: " + why;
+    why = "the folder " + EscapeControls(folder.string()) + " cannot be written: " + why;
     return false;
 }

@@ -1,5 +1,7 @@
 #include "platform/temp_folder.h"
 
+#include "platform/wide.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +20,9 @@ TempFolder::TempFolder() {
         m_path = name;
         return;
     }
-    m_error = "cannot make a temporary folder in " + base.string() + (named ? " (TMPDIR)" : "") +
-              ": " + std::strerror(errno) + "; set TMPDIR to a folder that can be written";
+    m_error = "cannot make a temporary folder in " + EscapeControls(base.string()) +
+              (named ? " (TMPDIR)" : "") + ": " + std::strerror(errno) +
+              "; set TMPDIR to a folder that can be written";
 }
 
 TempFolder::~TempFolder() {
