@@ -4,7 +4,7 @@
 // floor. Frames: the start-up demo's frame 250 and Demo03's shaded triangle, rendered by the
 // program itself. For comparison, libpng's simplified writer on the same rows, in its default
 // and its fast form: the sizes and times behind keeping the classic writer.
-#include "platform/capture.h"
+#include "demos/capture.h"
 #include "platform/png_file.h"
 
 #include "bench_support.h"

@@ -1,7 +1,7 @@
 #include "launcher/validate.h"
 
+#include "demos/demo_index.h"
 #include "demos/frame_name.h"
-#include "launcher/demo_frames.h"
 #include "platform/data_folders.h"
 #include "platform/files.h"
 #include "platform/png_file.h"
@@ -37,11 +37,8 @@ std::vector<int> ReferenceFrames(const fs::path& folder, int demo) {
 }
 
 std::vector<int> CheckedFrames(int demo) {
-    const DemoFrames* kept = FindDemoFrames(demo);
-    if (!kept)
-        return {0};
     std::vector<int> frames;
-    for (int frame : kept->checked)
+    for (int frame : FindDemo(demo)->checkedFrames)
         if (frame >= 0)
             frames.push_back(frame);
     return frames;

@@ -1,10 +1,10 @@
 // The launcher's dialog template, its message map, and the command line.
+#include "demos/capture.h"
 #include "demos/demo_index.h"
 #include "launcher/launcher_dlg.h"
 #include "launcher/launcher_options.h"
 #include "launcher/resources.h"
 #include "platform/backend.h"
-#include "platform/capture.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/wide.h"
@@ -83,19 +83,16 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
     testing::internal::CaptureStderr();
     ClickingDialog dialog;
     std::intptr_t result = dialog.DoModal();
-    std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStderr();
     StopWindowSystem();
     SetStorageCardFolder({});
     ASSERT_TRUE(StartCapture({}, error)) << error;
 
     EXPECT_EQ(result, IDOK);
     for (int n = 1; n <= 33; ++n) {
-        char file[32], message[64];
+        char file[32];
         std::snprintf(file, sizeof file, "demo%02d-0000.png", n);
-        std::snprintf(message, sizeof message, "quillory: Demo %02d is not available yet; ", n);
-        bool available = IsDemoAvailable(n);
-        EXPECT_EQ(std::filesystem::exists(dir.path() / file), available) << file;
-        EXPECT_EQ(err.find(message) != std::string::npos, !available) << message;
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / file)) << file;
     }
 }
 
@@ -141,7 +138,7 @@ TEST(LauncherStatus, NamesTheDemoUnderThePointerAndTheControls) {
         char name[16];
         std::snprintf(name, sizeof name, "Demo%02d: ", number);
         std::string line = name + std::string(FindDemo(number)->description);
-        return line + (IsDemoAvailable(number) ? state : " (not built yet)");
+        return line + state;
     };
     ASSERT_EQ(dialog.lines.size(), 5u);
     EXPECT_EQ(dialog.lines[0], nothing);
@@ -293,23 +290,6 @@ TEST(DisplayChoice, ADisplayOutOfReachIsReportedAndInteractiveNeedsOne) {
             EXPECT_EQ(result.err, c.err);
         }
     }
-}
-
-TEST(CommandLine, ADemoNotBuiltYetIsReportedNotFaked) {
-    for (int n = 1; n <= 33; ++n) {
-        if (IsDemoAvailable(n))
-            continue;
-        auto result = test::RunQuillory({"--headless", "--no-sleep", "--demo", std::to_string(n)});
-        char message[128];
-        std::snprintf(message, sizeof message,
-                      "quillory: Demo %02d is not available yet; --list shows the demos this "
-                      "build has\n",
-                      n);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.err, message);
-        return; // one is enough to show the path
-    }
-    GTEST_SKIP() << "every demo is built";
 }
 
 TEST(CommandLine, ListsEveryDemo) {

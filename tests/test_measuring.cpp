@@ -4,7 +4,7 @@
 #include "launcher/frame_check.h"
 #include "launcher/gallery.h"
 #include "platform/png_file.h"
-#include "platform/run_report.h"
+#include "demos/run_report.h"
 #include "support/test_support.h"
 #include "support/virtual_display.h"
 
@@ -261,8 +261,6 @@ class ValidationOfDemo : public ::testing::TestWithParam<int> {};
 
 TEST_P(ValidationOfDemo, PassesHere) {
     int demo = GetParam();
-    if (!IsDemoAvailable(demo))
-        GTEST_SKIP() << "not built yet";
     char name[32], ok[32];
     std::snprintf(name, sizeof name, "demo%02d-", demo);
     std::snprintf(ok, sizeof ok, "Demo%02d ok\n", demo);

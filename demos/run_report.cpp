@@ -1,6 +1,5 @@
-#include "platform/run_report.h"
+#include "demos/run_report.h"
 
-#include "platform/backend.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -181,7 +180,7 @@ void ReportRunBegins(int demo, int run) {
     g_current.screenWidth = GetSystemMetrics(SM_CXSCREEN);
     g_current.screenHeight = GetSystemMetrics(SM_CYSCREEN);
     g_current.virtualClock = IsVirtualClock();
-    g_current.window = std::strcmp(CurrentBackend().name, "headless") != 0;
+    g_current.window = std::strcmp(WindowSystemName(), "headless") != 0;
     g_frameNs.clear();
     g_inRun = true;
     g_runStart = g_lastFrameEnd = Clock::now();
