@@ -149,7 +149,7 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
             if (rendered[i].width == 0) {
                 std::fprintf(stderr,
                              "quillory: Demo%02d never presented frame %d; its kept frames are "
-                             "listed in launcher/demo_frames.cpp\n",
+                             "its record's checkedFrames\n",
                              demo, frames[i]);
                 return 1;
             }
