@@ -15,9 +15,9 @@ struct Screen {
 };
 const Screen kScreens[] = {{800, 480}, {1024, 600}};
 
-// The demos whose record fixes the viewport, shown at their gallery frame. Left out: Demo07
-// draws nothing, and Demos 15 and 18 clear to grey, which fills the whole surface whatever the
-// viewport.
+// The demos whose record fixes the viewport, shown at the first frame they are checked at. Left
+// out: Demo07 draws nothing, and Demos 15 and 18 clear to grey, which fills the whole surface
+// whatever the viewport.
 std::vector<const Demo*> FixedViewportDemos() {
     std::vector<const Demo*> demos;
     for (const Demo* demo : g_demos)
@@ -40,7 +40,7 @@ TEST(ScreenSizes, FixedViewportsDrawTheSamePictureOnEveryScreen) {
             "--capture-frames"};
         std::string frames;
         for (const Demo* demo : FixedViewportDemos())
-            frames += (frames.empty() ? "" : ",") + std::to_string(demo->galleryFrame);
+            frames += (frames.empty() ? "" : ",") + std::to_string(demo->checkedFrames[0]);
         args.push_back(frames);
         for (const Demo* demo : FixedViewportDemos())
             args.insert(args.end(), {"--demo", std::to_string(demo->number)});
@@ -50,7 +50,7 @@ TEST(ScreenSizes, FixedViewportsDrawTheSamePictureOnEveryScreen) {
     for (const Demo* demo : FixedViewportDemos()) {
         SCOPED_TRACE("Demo" + std::to_string(demo->number));
         const int width = demo->viewport.width, height = demo->viewport.height;
-        std::string name = FrameFileName(demo->number, demo->galleryFrame);
+        std::string name = FrameFileName(demo->number, demo->checkedFrames[0]);
         test::Image small = test::ReadPng(folders[0].path() / name);
         test::Image large = test::ReadPng(folders[1].path() / name);
         ASSERT_EQ(small.width, kScreens[0].width);
