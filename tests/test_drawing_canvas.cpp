@@ -132,7 +132,7 @@ class DrawingCanvas : public ::testing::Test {
         factory_ = nullptr;
     }
 
-    test::TempDir folder_;
+    TempFolder folder_;
     IImagingFactory* factory_ = nullptr;
 };
 
@@ -323,7 +323,7 @@ TEST_F(DrawingCanvas, CallsOutOfOrderAreRefused) {
 // system would; the imaging factory's files go the same way. Another thread keeps its own.
 TEST(LastError, FilesThatDoNotOpenSayWhy) {
     test::ForgetImagingLeftovers();
-    test::TempDir folder;
+    TempFolder folder;
     test::WriteFile(folder.path() / "there.txt", {'x'});
     struct Case {
         std::u16string path;

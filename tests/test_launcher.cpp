@@ -1,6 +1,7 @@
 // The launcher's dialog template, its message map, and the command line.
 #include "demos/capture.h"
 #include "demos/demo_index.h"
+#include "demos/frame_name.h"
 #include "launcher/launcher_dlg.h"
 #include "launcher/launcher_options.h"
 #include "launcher/resources.h"
@@ -75,7 +76,7 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
     UseVirtualClock(true);
     std::string error;
     ASSERT_TRUE(StartWindowSystem(true, error)) << error;
-    test::TempDir dir;
+    TempFolder dir;
     // The demos that read pictures find them on the build's sample card.
     SetStorageCardFolder(std::filesystem::path(QUILLORY_BUILD_DIR) / "bin" / "SD Card");
     // Only the frame the test looks for: capturing every frame of every demo costs minutes.
@@ -91,8 +92,7 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
 
     EXPECT_EQ(result, IDOK);
     for (int n = 1; n <= 33; ++n) {
-        char file[32];
-        std::snprintf(file, sizeof file, "demo%02d-0000.png", n);
+        std::string file = FrameFileName(n, 0);
         EXPECT_TRUE(std::filesystem::exists(dir.path() / file)) << file;
     }
 }
@@ -239,7 +239,7 @@ TEST(CommandLine, RefusesWrongOptionsWithOneLineAndStatusTwo) {
 // Nothing given on the command line is dropped without a word: an option given twice that
 // takes one value, two commands, or an option where it would do nothing is a usage error.
 TEST(CommandLine, RefusesOptionsGivenTwiceOrThatDoNotGoTogether) {
-    test::TempDir dir;
+    TempFolder dir;
     std::string track = (dir.path() / "a.mp3").string();
     std::ofstream(track) << "not a tag";
     std::string folder = dir.path().string();
@@ -282,7 +282,7 @@ TEST(CommandLine, RefusesOptionsGivenTwiceOrThatDoNotGoTogether) {
 // What the rules allow: --tag's files add up, a flag said twice is said once, --help answers
 // before anything after it is looked at.
 TEST(CommandLine, RepeatsWhatAddsUpAndAnswersHelpAtOnce) {
-    test::TempDir dir;
+    TempFolder dir;
     std::string track = (dir.path() / "a.mp3").string();
     std::ofstream(track) << "not a tag";
     struct Case {
@@ -369,7 +369,7 @@ TEST(CommandLine, ListsEveryDemo) {
 }
 
 TEST(Capture, AFolderThatCannotBeWrittenStopsTheRunWithStatusOne) {
-    test::TempDir dir;
+    TempFolder dir;
     auto blocker = dir.path() / "file";
     std::FILE* f = std::fopen(blocker.c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -395,7 +395,7 @@ TEST(Capture, AFolderThatCannotBeWrittenStopsTheRunWithStatusOne) {
 
 // A frame asked for by number that the run never presented is reported, once for each run.
 TEST(Capture, FramesNeverPresentedAreReported) {
-    test::TempDir dir;
+    TempFolder dir;
     auto result =
         test::RunQuillory({"--headless", "--no-sleep", "--demo", "1", "--demo", "1", "--capture",
                            dir.path().string(), "--capture-frames", "0,7,last,3"});
@@ -409,7 +409,7 @@ TEST(Capture, FramesNeverPresentedAreReported) {
 }
 
 TEST(Capture, NamesFramesPerRunAndKeepsOnlyTheFramesAskedFor) {
-    test::TempDir dir;
+    TempFolder dir;
     auto result =
         test::RunQuillory({"--headless", "--no-sleep", "--demo", "1", "--demo", "2", "--demo", "1",
                            "--capture", dir.path().string(), "--capture-frames", "last"});

@@ -2,6 +2,7 @@
 // and leave the rest of a larger surface as cleared; the surface itself follows the screen.
 #include "demos/demo_index.h"
 #include "demos/frame_name.h"
+#include "platform/temp_folder.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ std::vector<const Demo*> FixedViewportDemos() {
 }
 
 TEST(ScreenSizes, FixedViewportsDrawTheSamePictureOnEveryScreen) {
-    test::TempDir folders[2];
+    TempFolder folders[2];
     for (int s = 0; s < 2; ++s) {
         std::vector<std::string> args = {
             "--headless",

@@ -1,6 +1,5 @@
 // The launcher's start-up and the demos' EGL failure path, watched call by call. Every wrapped
 // call is recorded in order and then passed on to the real library.
-#include "demos/demo_index.h"
 #include "support/run_main.h"
 
 #include <EGL/egl.h>
