@@ -2,6 +2,7 @@
 
 #include "music/track_tag.h"
 #include "platform/files.h"
+#include "platform/json_text.h"
 #include "platform/sha256.h"
 #include "platform/wide.h"
 
@@ -11,23 +12,7 @@
 
 std::string JsonString(std::u16string_view text) {
     // WideToUtf8 already turns lone surrogates into U+FFFD.
-    std::string utf8 = WideToUtf8(text);
-    std::string out = "\"";
-    for (char c : utf8) {
-        unsigned char b = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (b < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", b);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-    return out;
+    return JsonQuoted(WideToUtf8(text));
 }
 
 std::string JsonString(std::string_view utf8) {
