@@ -11,12 +11,12 @@
 #include <system_error>
 
 std::string JsonString(std::u16string_view text) {
-    // WideToUtf8 already turns lone surrogates into U+FFFD.
+    // WideToUtf8 turns lone surrogates into U+FFFD, so the result is all UTF-8.
     return JsonQuoted(WideToUtf8(text));
 }
 
-std::string JsonString(std::string_view utf8) {
-    return JsonString(Utf8ToWide(utf8));
+std::string JsonString(std::string_view bytes) {
+    return JsonQuoted(bytes);
 }
 
 std::string FormatTagReport(const std::string& hostPath, int result) {
@@ -45,7 +45,7 @@ int RunTagCommand(const std::vector<std::string>& hostPaths) {
             std::fprintf(stderr,
                          "quillory: --tag: %s is a folder; give the music files in it, or list "
                          "them with --scan %s\n",
-                         path.c_str(), path.c_str());
+                         EscapeControls(path).c_str(), EscapeControls(path).c_str());
             status = 1;
             continue;
         }
@@ -59,7 +59,8 @@ int RunTagCommand(const std::vector<std::string>& hostPaths) {
             std::fprintf(stderr,
                          "quillory: --tag: cannot open %s: %s; give music files that exist and "
                          "can be read\n",
-                         path.c_str(), why.empty() ? "not a readable file" : why.c_str());
+                         EscapeControls(path).c_str(),
+                         why.empty() ? "not a readable file" : why.c_str());
             status = 1;
         }
         std::string line = FormatTagReport(path, result);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
-// Quotes included; quotes and backslashes escaped, and control characters as \u00XX. Other bytes
-// are passed on as they are: the text must already be the UTF-8 it is to be read as.
+// Quotes included. Escapes what JSON must (quote, backslash, C0 controls) and what a terminal
+// would act on (DEL and the C1 controls) as \u escapes; the UTF-8 is kept, and every byte that is
+// not part of it is written as \udcHH, HH its value, as Python's "surrogateescape" reads it back.
 std::string JsonQuoted(std::string_view utf8);

@@ -99,7 +99,8 @@ std::shared_ptr<FontFace> OpenFace(const std::shared_ptr<FontLibrary>& library,
     face->library = library;
     if (FT_New_Face(library->freetype, file.c_str(), index, &face->face) != 0) {
         face->face = nullptr;
-        std::fprintf(stderr, "GDI: %s: FreeType cannot open this face\n", file.c_str());
+        std::fprintf(stderr, "quillory: GDI: %s: FreeType cannot open this face\n",
+                     EscapeControls(file).c_str());
         return nullptr;
     }
     if (shared)
@@ -179,7 +180,8 @@ static HGDIOBJ CreateFontForPixels(int emPixels, const WCHAR* faceName) {
             if (set)
                 FcFontSetDestroy(set);
             Cache().requests.erase(key);
-            std::fprintf(stderr, "GDI: no font face for \"%s\"\n", family.c_str());
+            std::fprintf(stderr, "quillory: GDI: no font face for \"%s\"\n",
+                         EscapeControls(family).c_str());
             return nullptr;
         }
         faces = std::make_shared<FaceList>();
@@ -214,8 +216,8 @@ BOOL CFont::CreatePointFont(int pointSize, const WCHAR* faceName, HDC dc) {
     // Tenths of a point to pixels, truncated as the framework does.
     long long pixels = std::llabs(static_cast<long long>(pixelsPerInch) * pointSize / 720);
     if (pixels < 1 || pixels > gdi::kMaxEmPixels) {
-        std::fprintf(stderr, "GDI: a font of %d tenths of a point is %lld pixels high\n", pointSize,
-                     pixels);
+        std::fprintf(stderr, "quillory: GDI: a font of %d tenths of a point is %lld pixels high\n",
+                     pointSize, pixels);
         return FALSE;
     }
     std::lock_guard<std::mutex> lock(gdi::Lock());
