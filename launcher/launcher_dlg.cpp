@@ -3,8 +3,6 @@
 #include "demos/demo_index.h"
 #include "launcher/launcher_options.h"
 #include "launcher/resources.h"
-#include "platform/capture.h"
-#include "platform/present.h"
 #include "platform/wide.h"
 #include "render/egl_context.h"
 
@@ -79,23 +77,15 @@ BOOL CLauncherDlg::OnInitDialog() {
 }
 
 void CLauncherDlg::RunDemo(int number) {
-    const DemoEntry* demo = FindDemo(number);
-    if (!demo || !demo->run) {
-        ReportDemoNotAvailable(number);
+    const Demo* demo = FindDemo(number);
+    if (!demo || WindowCloseRequested() || EglDisplayGivesNoConfiguration())
         return;
-    }
-    if (WindowCloseRequested() || EglDisplayGivesNoConfiguration())
-        return;
-    ClearDemoStopRequest();
-    BeginDemoRun(number);
-    demo->run(GetSafeHwnd());
-    // A display that no demo can draw on ends the launcher; the run that found it out drew
-    // nothing, so there is nothing of it to save or to say.
+    demo->handler(GetSafeHwnd());
+    // No demo can draw on such a display: the launcher ends, and the program with status 1.
     if (EglDisplayGivesNoConfiguration()) {
         EndDialog(IDCANCEL);
         return;
     }
-    EndDemoRun();
     // The launcher comes back in place of the demo's last frame, and what was clicked or typed
     // while the demo ran is not acted on now.
     DemoReturned(GetSafeHwnd());
@@ -125,16 +115,14 @@ void CLauncherDlg::OnMouseLeave() {
 
 void CLauncherDlg::ShowStatus(UINT controlId) {
     std::string text = kPointAtADemo;
-    const DemoEntry* demo =
+    const Demo* demo =
         controlId != 0 ? FindDemo(static_cast<int>(controlId - IDC_DEMO01) + 1) : nullptr;
     if (demo) {
         char name[16];
         std::snprintf(name, sizeof name, "Demo%02d: ", demo->number);
         text = name;
         text += demo->description;
-        if (!demo->run)
-            text += " (not built yet)";
-        else if (!IsDlgItemEnabled(controlId))
+        if (!IsDlgItemEnabled(controlId))
             text += " (disabled; --enable-all enables it)";
     }
     text += '\n';
