@@ -1,7 +1,6 @@
 #include "platform/run_report.h"
 
 #include "platform/backend.h"
-#include "platform/json_text.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -60,16 +59,18 @@ long long Nanoseconds(Clock::duration d) {
 // Text from the GL driver goes into quoted fields as printable ASCII only, so that no driver
 // string can break a record.
 std::string Quoted(const char* text, bool csv) {
-    std::string printable;
-    for (const char* p = text; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        printable += c < 0x20 || c >= 0x7F ? '?' : static_cast<char>(c);
-    }
-    if (!csv)
-        return JsonQuoted(printable);
     std::string out = "\"";
-    for (char c : printable)
-        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    for (const char* p = text; *p; ++p) {
+        char c = *p;
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = '?';
+        if (c == '"')
+            out += csv ? "\"\"" : "\\\"";
+        else if (c == '\\' && !csv)
+            out += "\\\\";
+        else
+            out += c;
+    }
     return out + "\"";
 }
 
