@@ -1,4 +1,4 @@
-// Where the program's own data is found: the two pictures the start-up demo reads beside the
+// Where the program's own data is found: the two pictures the program reads at start beside the
 // executable, and the sample storage card "SD Card". A file is taken from the first of these
 // folders that holds it:
 //   1. the executable's folder (the build folder, or any copy of the program with its data);
@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// The folder of the running executable, the first place searched.
+const std::filesystem::path& ExecutableFolder();
 
 // What the search depends on; empty strings stand for unset variables.
 struct DataSearchEnvironment {
