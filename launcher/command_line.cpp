@@ -4,7 +4,7 @@
 #include "launcher/launcher_options.h"
 #include "launcher/measuring.h"
 #include "launcher/resources.h"
-#include "music/cover_textures.h"
+#include "music/cover_pictures.h"
 #include "music/tag_report.h"
 #include "music/track_scan_report.h"
 #include "platform/capture.h"
