@@ -6,7 +6,6 @@
 #include "platform/types.h"
 #include "render/egl_context.h"
 
-#include <EGL/egl.h>
 #include <GLES/gl.h>
 
 // A demo's first step: InitEGL on the window. When the context cannot be set up it prints
