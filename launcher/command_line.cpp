@@ -3,6 +3,8 @@
 #include "demos/demo_index.h"
 #include "launcher/launcher_options.h"
 #include "launcher/measuring.h"
+#include "launcher/option_docs.h"
+#include "launcher/option_table.h"
 #include "launcher/resources.h"
 #include "music/cover_pictures.h"
 #include "music/tag_report.h"
@@ -14,9 +16,10 @@
 #include "platform/system.h"
 #include "platform/window.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,39 +29,11 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-const char kUsage[] =
-    "Usage: quillory [options]\n"
-    "With no options the launcher fills the screen, runs Demo32 and ends.\n"
-    "\n"
-    "  --demo N              run demo N (1-33) instead of Demo32; repeatable, in order\n"
-    "  --interactive         no start-up demo: show the launcher and wait for input\n"
-    "  --enable-all          create all 33 buttons enabled\n"
-    "  --headless            render off screen even when a display is available\n"
-    "  --screen WxH          the screen size the launcher sees (default 800x480)\n"
-    "  --storage-card DIR    host folder standing for \\SD Card\n"
-    "  --music DIR           the folder of music the cover demos (29, 30) read, with its\n"
-    "                        sub-folders, in place of the storage card's music folder\n"
-    "  --codepage N          the code page of single-byte text (default 949)\n"
-    "  --capture DIR         save presented frames as DIR/demoNN-FFFF.png\n"
-    "  --capture-frames LIST with --capture: only these frames (comma list, 'last' allowed)\n"
-    "  --no-sleep            virtual clock: no waiting, the same run every time\n"
-    "  --tag FILE...         print each file's tag as one JSON line and exit\n"
-    "  --scan DIR            print the track list built from DIR and exit, one path a line;\n"
-    "                        control characters in names are written \\n, \\t, \\r, \\xHH or\n"
-    "                        \\u00HH, and a backslash as \\\\\n"
-    "  --list                list the demos and exit\n"
-    "  --report FILE         write each demo run's frame times (min, median, 95th\n"
-    "                        percentile, max of frames the GL has finished), frames per\n"
-    "                        second, GL renderer and version to FILE (.json or .csv)\n"
-    "  --gallery FILE.png    render a telling frame of every built demo (or each --demo)\n"
-    "                        off screen with the virtual clock, one labelled sheet; exit\n"
-    "  --validate            compare chosen frames of every built demo (or each --demo)\n"
-    "                        with the reference frames; one line a demo; exit 1 on a\n"
-    "                        failure. In a window when there is one: checks its driver\n"
-    "  --references DIR      with --validate: the reference frames (default: the folder\n"
-    "                        references among the program's data, as for star.bmp)\n"
-    "  --make-references DIR write the reference frames into DIR (tools/make_references.sh)\n"
-    "  --help, --version     this text; the version\n"
+const char kUsageStart[] = "Usage: quillory [options]\n"
+                           "With no options the launcher fills the screen, runs Demo32 and ends.\n"
+                           "\n";
+
+const char kUsageEnd[] =
     "\n"
     "In the launcher window (--interactive):\n"
     "  click a button        run its demo (press and release on the button; drag off to cancel)\n"
@@ -123,22 +98,239 @@ void PrintDemoList() {
                     demo.run ? "" : " (not available yet)");
 }
 
-} // namespace
+// The ending in any case, as files are named.
+bool EndsWith(std::string_view text, std::string_view ending) {
+    if (text.size() < ending.size())
+        return false;
+    for (std::size_t i = 0; i < ending.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - ending.size() + i])) !=
+            ending[i])
+            return false;
+    return true;
+}
 
-int QuilloryMain(int argc, char** argv) {
+// What the command line asks for, read whole before any of it is acted on.
+struct CommandLine {
+    std::vector<const OptionRecord*> given; // each option once, in the order first given
+    const OptionRecord* command = nullptr;  // in place of the launcher
     bool headless = false;
     bool virtualClock = false;
     bool enableAll = false;
     int screenWidth = 800, screenHeight = 480;
     CaptureSettings capture;
-    bool framesGiven = false;
     std::vector<std::string> tagFiles;
-    bool tagGiven = false;
-    const char* scanFolder = nullptr;
-    const char* musicFolder = nullptr;
+    std::string scanFolder;
+    std::string musicFolder;
     MeasuringOptions measuring;
-    std::string measuringError;
+    std::vector<std::string> forwarded; // options, with their values, that fresh runs keep
+};
 
+bool IsGiven(const CommandLine& line, std::string_view name) {
+    return std::ranges::any_of(line.given,
+                               [&](const OptionRecord* option) { return option->name == name; });
+}
+
+std::string Needs(const OptionRecord& option) {
+    return std::string(option.name) + " needs " + option.needs;
+}
+
+// Takes the option with one of its values (none for an option without); false with the usage
+// error when the value is wrong.
+bool Take(const OptionRecord& option, const std::string& value, CommandLine& line,
+          std::string& error) {
+    switch (option.id) {
+    case OptionId::Demo: {
+        int number = 0;
+        if (!ParseInt(value, number) || number < 1 || number > kDemoCount) {
+            error = "no demo " + value + "; demos are 1 to 33";
+            return false;
+        }
+        g_launchOptions.demos.push_back(number);
+        return true;
+    }
+    case OptionId::Interactive:
+        g_launchOptions.interactive = true;
+        return true;
+    case OptionId::EnableAll:
+        line.enableAll = true;
+        return true;
+    case OptionId::Headless:
+        line.headless = true;
+        return true;
+    case OptionId::NoSleep:
+        line.virtualClock = true;
+        return true;
+    case OptionId::Screen:
+        if (!ParseScreen(value, line.screenWidth, line.screenHeight)) {
+            error = Needs(option);
+            return false;
+        }
+        return true;
+    case OptionId::StorageCard: {
+        std::error_code failure;
+        if (!std::filesystem::is_directory(value, failure)) {
+            error = "--storage-card " + value +
+                    ": no such folder; give the folder that stands for the card";
+            return false;
+        }
+        SetStorageCardFolder(value);
+        return true;
+    }
+    case OptionId::Music:
+        line.musicFolder = value;
+        return true;
+    case OptionId::Codepage: {
+        int codePage = 0;
+        if (!ParseInt(value, codePage) || codePage <= 0) {
+            error = Needs(option);
+            return false;
+        }
+        if (!SetAnsiCodePage(codePage)) {
+            error = "code page " + value + " is not known here";
+            return false;
+        }
+        return true;
+    }
+    case OptionId::Capture:
+        line.capture.folder = value;
+        return true;
+    case OptionId::CaptureFrames:
+        if (!ParseFrames(value, line.capture)) {
+            error = Needs(option);
+            return false;
+        }
+        return true;
+    case OptionId::Report:
+        if (!EndsWith(value, ".json") && !EndsWith(value, ".csv")) {
+            error = Needs(option);
+            return false;
+        }
+        line.measuring.report = value;
+        return true;
+    case OptionId::Tag:
+        line.tagFiles.push_back(value);
+        return true;
+    case OptionId::Scan:
+        line.scanFolder = value;
+        return true;
+    case OptionId::Gallery:
+        if (!EndsWith(value, ".png")) {
+            error = Needs(option);
+            return false;
+        }
+        line.measuring.gallery = value;
+        return true;
+    case OptionId::Validate:
+        line.measuring.validate = true;
+        return true;
+    case OptionId::References:
+        line.measuring.references = value;
+        return true;
+    case OptionId::MakeReferences:
+        line.measuring.makeReferences = value;
+        return true;
+    case OptionId::List:
+    case OptionId::Help:
+    case OptionId::Version:
+        return true;
+    }
+    return true;
+}
+
+int Answer(const OptionRecord& option) {
+    if (option.id == OptionId::Version) {
+        const WORD* v = g_versionInfo.productVersion;
+        std::printf("quillory %u.%u.%u.%u\n", v[0], v[1], v[2], v[3]);
+    } else {
+        std::fputs(kUsageStart, stdout);
+        std::fputs(OptionsHelp().c_str(), stdout);
+        std::fputs(kUsageEnd, stdout);
+    }
+    return 0;
+}
+
+// The option whose run is `runs`, to name it.
+const char* CommandName(unsigned runs) {
+    for (const OptionRecord& option : kOptionTable)
+        if (option.kind == OptionKind::Command && option.runs == runs)
+            return option.name;
+    return "another command";
+}
+
+// What the options say together: one command at most, each option where it means something.
+// Empty when they go together.
+std::string Clash(const CommandLine& line) {
+    unsigned run = line.command ? line.command->runs : kLauncherRun;
+    for (const OptionRecord* option : line.given) {
+        std::string name = option->name;
+        if (option->kind == OptionKind::Setting && !(option->runs & run)) {
+            if (!(option->runs & kLauncherRun))
+                return name + " goes with " + CommandName(option->runs);
+            return name + " does not go with " + line.command->name;
+        }
+        if (option->needsBeside && !IsGiven(line, option->needsBeside))
+            return name + " goes with " + option->needsBeside;
+        for (std::string_view other : NameList(option->notWith))
+            if (IsGiven(line, other))
+                return name + " does not go with " + std::string(other);
+    }
+    return "";
+}
+
+constexpr int kGoOn = -1;
+
+// Reads every argument into `line`. kGoOn, or the status to exit with after a usage error or an
+// answer.
+int ReadCommandLine(int argc, char** argv, CommandLine& line) {
+    std::string error;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        const OptionRecord* option = FindOption(arg);
+        if (!option)
+            return UsageError(arg.starts_with("-") ? "unknown option " + arg
+                                                   : arg + " is not an option");
+        if (option->kind == OptionKind::Answer)
+            return Answer(*option);
+        if (option->kind == OptionKind::Command) {
+            if (line.command && line.command != option)
+                return UsageError(std::string(line.command->name) + " and " + option->name +
+                                  " do not go together");
+            line.command = option;
+        }
+        bool again = IsGiven(line, option->name);
+        if (again && option->argument && !option->repeatable)
+            return UsageError(arg + " is given twice; give it once");
+        if (!again)
+            line.given.push_back(option);
+        if (!option->argument) {
+            if (!Take(*option, {}, line, error))
+                return UsageError(error);
+            continue;
+        }
+        // A value never begins with "--": a missing one is said so, not taken from the next
+        // option.
+        bool many = std::string_view(option->argument).ends_with("...");
+        int taken = 0;
+        while (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--") &&
+               (many || (taken == 0 && *argv[i + 1]))) {
+            std::string value = argv[++i];
+            ++taken;
+            if (!Take(*option, value, line, error))
+                return UsageError(error);
+            if (option->forwarded)
+                line.forwarded.insert(line.forwarded.end(), {arg, value});
+        }
+        if (taken == 0)
+            return UsageError(Needs(*option));
+    }
+    if (std::string clash = Clash(line); !clash.empty())
+        return UsageError(clash);
+    return kGoOn;
+}
+
+} // namespace
+
+int QuilloryMain(int argc, char** argv) {
     // The command line says all of how this run starts, whatever an earlier call in the same
     // process asked for.
     g_launchOptions = {};
@@ -146,115 +338,23 @@ int QuilloryMain(int argc, char** argv) {
     SetMusicFolder(nullptr);
     ResetAnsiCodePage();
     StopRunReport();
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc)
-                return nullptr;
-            (void)name;
-            return argv[++i];
-        };
-        if (arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "--version") {
-            const WORD* v = g_versionInfo.productVersion;
-            std::printf("quillory %u.%u.%u.%u\n", v[0], v[1], v[2], v[3]);
-            return 0;
-        } else if (arg == "--list") {
-            PrintDemoList();
-            return 0;
-        } else if (arg == "--demo") {
-            const char* text = value("--demo");
-            int number = 0;
-            if (!text)
-                return UsageError("--demo needs a demo number");
-            if (!ParseInt(text, number) || number < 1 || number > kDemoCount)
-                return UsageError(std::string("no demo ") + text + "; demos are 1 to 33");
-            g_launchOptions.demos.push_back(number);
-        } else if (arg == "--interactive") {
-            g_launchOptions.interactive = true;
-        } else if (arg == "--enable-all") {
-            enableAll = true;
-        } else if (arg == "--headless") {
-            headless = true;
-        } else if (arg == "--no-sleep") {
-            virtualClock = true;
-        } else if (arg == "--screen") {
-            const char* text = value("--screen");
-            if (!text || !ParseScreen(text, screenWidth, screenHeight))
-                return UsageError("--screen needs a size such as 800x480");
-        } else if (arg == "--storage-card") {
-            const char* text = value("--storage-card");
-            if (!text || !*text)
-                return UsageError("--storage-card needs a folder");
-            std::error_code error;
-            if (!std::filesystem::is_directory(text, error))
-                return UsageError(std::string("--storage-card ") + text +
-                                  ": no such folder; give the folder that stands for the card");
-            SetStorageCardFolder(text);
-        } else if (arg == "--music") {
-            musicFolder = value("--music");
-            if (!musicFolder || !*musicFolder)
-                return UsageError("--music needs a folder");
-        } else if (arg == "--codepage") {
-            const char* text = value("--codepage");
-            int codePage = 0;
-            if (!text || !ParseInt(text, codePage) || codePage <= 0)
-                return UsageError("--codepage needs a code page number such as 949");
-            if (!SetAnsiCodePage(codePage))
-                return UsageError("code page " + std::string(text) + " is not known here");
-        } else if (arg == "--tag") {
-            // Every argument after --tag that is not an option is a file.
-            tagGiven = true;
-            while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
-                tagFiles.emplace_back(argv[++i]);
-        } else if (arg == "--scan") {
-            scanFolder = value("--scan");
-            if (!scanFolder || !*scanFolder)
-                return UsageError("--scan needs a folder");
-        } else if (arg == "--capture") {
-            const char* text = value("--capture");
-            if (!text || !*text)
-                return UsageError("--capture needs a folder");
-            capture.folder = text;
-        } else if (arg == "--capture-frames") {
-            const char* text = value("--capture-frames");
-            if (!text || !ParseFrames(text, capture))
-                return UsageError("--capture-frames needs frame numbers such as 0,64,last");
-            framesGiven = true;
-        } else if (int taken = ParseMeasuringOption(argc, argv, i, measuring, measuringError);
-                   taken != 0) {
-            if (taken < 0)
-                return UsageError(measuringError);
-        } else {
-            return UsageError("unknown option " + std::string(arg));
-        }
+    CommandLine line;
+    if (int status = ReadCommandLine(argc, argv, line); status != kGoOn)
+        return status;
+    if (line.command && line.command->id == OptionId::List) {
+        PrintDemoList();
+        return 0;
     }
-    if (g_launchOptions.interactive && headless)
-        return UsageError("--interactive shows the launcher in a window; it does not go with "
-                          "--headless");
-    if (framesGiven && capture.folder.empty())
-        return UsageError("--capture-frames goes with --capture");
-    if (std::string clash =
-            CheckMeasuringOptions(measuring, !capture.folder.empty(), g_launchOptions.interactive);
-        !clash.empty())
-        return UsageError(clash);
-    if (tagGiven && scanFolder)
-        return UsageError("--tag and --scan do not go together");
-    if (tagGiven) {
-        if (tagFiles.empty())
-            return UsageError("--tag needs at least one file");
-        return RunTagCommand(tagFiles);
-    }
-    if (scanFolder)
-        return RunScanCommand(scanFolder);
+    if (line.command && line.command->id == OptionId::Tag)
+        return RunTagCommand(line.tagFiles);
+    if (line.command && line.command->id == OptionId::Scan)
+        return RunScanCommand(line.scanFolder);
     // After the options: the folder's device form depends on the storage card's folder.
-    if (musicFolder) {
+    if (!line.musicFolder.empty()) {
         std::u16string folder;
         std::string reason;
-        if (!MusicFolderFromHost(musicFolder, folder, reason))
-            return UsageError(std::string("--music ") + musicFolder + ": " + reason +
+        if (!MusicFolderFromHost(line.musicFolder, folder, reason))
+            return UsageError("--music " + line.musicFolder + ": " + reason +
                               "; give a folder of music files");
         SetMusicFolder(folder.c_str());
     }
@@ -265,22 +365,23 @@ int QuilloryMain(int argc, char** argv) {
             return kUsageError;
         }
     }
-    if (IsMeasuringCommand(measuring))
-        return RunMeasuringCommand(measuring, g_launchOptions.demos, headless, argc, argv);
-    if (!StartReportIfAsked(measuring))
+    if (IsMeasuringCommand(line.measuring))
+        return RunMeasuringCommand(line.measuring, g_launchOptions.demos, line.headless,
+                                   line.forwarded);
+    if (!StartReportIfAsked(line.measuring))
         return 1;
 
     std::string error;
-    if (!StartCapture(capture, error)) {
+    if (!StartCapture(line.capture, error)) {
         std::fprintf(stderr, "quillory: %s; give --capture a folder that can be written\n",
                      error.c_str());
         return 1;
     }
-    UseVirtualClock(virtualClock);
-    SetScreenSize(screenWidth, screenHeight);
-    CDialog::EnableAllControls(enableAll);
+    UseVirtualClock(line.virtualClock);
+    SetScreenSize(line.screenWidth, line.screenHeight);
+    CDialog::EnableAllControls(line.enableAll);
     std::string fallback;
-    if (!StartWindowSystem(headless, error, &fallback)) {
+    if (!StartWindowSystem(line.headless, error, &fallback)) {
         std::fprintf(stderr, "quillory: cannot start the window system: %s\n", error.c_str());
         return 1;
     }
@@ -298,7 +399,7 @@ int QuilloryMain(int argc, char** argv) {
     int status = RunApplication();
     std::fflush(stdout);
     StopWindowSystem();
-    if (!WriteReportIfAsked(measuring) && status == 0)
+    if (!WriteReportIfAsked(line.measuring) && status == 0)
         status = 1;
     return status;
 }

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -235,6 +236,74 @@ TEST(CommandLine, RefusesWrongOptionsWithOneLineAndStatusTwo) {
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_EQ(result.out, "");
+    }
+}
+
+// Nothing given on the command line is dropped without a word: an option given twice that
+// takes one value, two commands, or an option where it would do nothing is a usage error.
+TEST(CommandLine, RefusesOptionsGivenTwiceOrThatDoNotGoTogether) {
+    test::TempDir dir;
+    std::string track = (dir.path() / "a.mp3").string();
+    std::ofstream(track) << "not a tag";
+    std::string folder = dir.path().string();
+    const BadCommandLine cases[] = {
+        {{"--scan", folder, "--scan", "/"}, "--scan is given twice; give it once"},
+        {{"--capture", folder, "--capture", "/tmp"}, "--capture is given twice"},
+        {{"--capture", folder, "--capture-frames", "0", "--capture-frames", "1"},
+         "--capture-frames is given twice"},
+        {{"--report", "a.json", "--report", "b.json"}, "--report is given twice"},
+        {{"--screen", "800x480", "--screen", "640x480"}, "--screen is given twice"},
+        {{"--tag", track, "--demo", "2"}, "--demo does not go with --tag"},
+        {{"--demo", "2", "--tag", track}, "--demo does not go with --tag"},
+        {{"--interactive", "--tag", track}, "--interactive does not go with --tag"},
+        {{"--tag", track, "--headless"}, "--headless does not go with --tag"},
+        {{"--tag", track, "--scan", folder}, "--tag and --scan do not go together"},
+        {{"--gallery", "sheet.png", "--validate"}, "--gallery and --validate do not go together"},
+        {{"--list", "--demo", "1"}, "--demo does not go with --list"},
+        {{"--scan", folder, "--music", folder}, "--music does not go with --scan"},
+        {{"--validate", "--report", "r.json"}, "--report does not go with --validate"},
+        {{"--gallery", "sheet.png", "--enable-all"}, "--enable-all does not go with --gallery"},
+        {{"--references", folder, "--gallery", "sheet.png"}, "--references goes with --validate"},
+        {{"--interactive", "--demo", "1"}, "--interactive does not go with --demo"},
+        {{"--demo", "1", "--interactive"}, "--interactive does not go with --demo"},
+        // A value never begins with "--": the option is missing its value.
+        {{"--capture", "--demo", "1"}, "--capture needs a folder"},
+        {{"--report", ""}, "--report needs a file ending in .json or .csv"},
+        {{"a.mp3"}, "a.mp3 is not an option"},
+    };
+    for (const auto& c : cases) {
+        auto result = test::RunQuillory(c.args);
+        SCOPED_TRACE(c.says);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err.rfind("quillory: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+// What the rules allow: --tag's files add up, a flag said twice is said once, --help answers
+// before anything after it is looked at.
+TEST(CommandLine, RepeatsWhatAddsUpAndAnswersHelpAtOnce) {
+    test::TempDir dir;
+    std::string track = (dir.path() / "a.mp3").string();
+    std::ofstream(track) << "not a tag";
+    struct Case {
+        std::vector<std::string> args;
+        int lines; // on standard output
+    };
+    const Case cases[] = {
+        {{"--tag", track, track, "--tag", track}, 3},
+        {{"--codepage", "1252", "--tag", track}, 1},
+        {{"--no-sleep", "--headless", "--headless", "--no-sleep", "--demo", "1", "--demo", "2"}, 0},
+        {{"--version", "--frobnicate"}, 1},
+    };
+    for (const Case& c : cases) {
+        auto result = test::RunQuillory(c.args);
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), c.lines) << result.out;
     }
 }
 

@@ -316,7 +316,8 @@ TEST(Manual, DocumentsEveryOptionOfHelpAndTheProgramsVersion) {
             options.insert(words[1]);
     }
     ASSERT_GT(options.size(), 10u);
-    std::string page = ReadText(fs::path(QUILLORY_SOURCE_DIR) / "doc" / "quillory.1.in");
+    // The page as the build writes it, with the options the option table gives.
+    std::string page = ReadText(fs::path(QUILLORY_BUILD_DIR) / "packaging" / "quillory.1");
     std::string readme = ReadText(fs::path(QUILLORY_SOURCE_DIR) / "README.md");
     // The page writes each hyphen of an option as \- and opens its entry with .B or .BI.
     std::set<std::string> entries;
@@ -343,8 +344,7 @@ TEST(Manual, DocumentsEveryOptionOfHelpAndTheProgramsVersion) {
     ASSERT_EQ(version.status, 0);
     ASSERT_TRUE(version.out.starts_with("quillory "));
     std::string number = version.out.substr(9, version.out.find('\n') - 9);
-    std::string built = ReadText(fs::path(QUILLORY_BUILD_DIR) / "packaging" / "quillory.1");
-    EXPECT_NE(built.find("\"Quillory " + number + "\""), std::string::npos)
+    EXPECT_NE(page.find("\"Quillory " + number + "\""), std::string::npos)
         << "the manual page is not of version " << number;
 }
 

@@ -1,0 +1,323 @@
+// Every option of the command line, described once: the parser, --help, the README's option
+// table and the manual page's OPTIONS section are all made from this table
+// (launcher/option_docs.h; tools/update_docs.sh rewrites the README).
+//
+// Texts are written in a small markup: `code` for what is typed (bold on the manual page),
+// *name* for a value to be filled in (italic on the manual page). `help` is one sentence for
+// --help and the README; `manual` is the manual page's entry, one sentence a line.
+#pragma once
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+enum class OptionId {
+    Demo,
+    Interactive,
+    EnableAll,
+    Headless,
+    Screen,
+    StorageCard,
+    Music,
+    Codepage,
+    Capture,
+    CaptureFrames,
+    NoSleep,
+    Report,
+    Tag,
+    Scan,
+    List,
+    Gallery,
+    Validate,
+    References,
+    MakeReferences,
+    Help,
+    Version,
+};
+
+// What one run of the program does: start the launcher, or one of the commands in its place.
+enum RunKind : unsigned {
+    kLauncherRun = 1u << 0,
+    kTagRun = 1u << 1,
+    kScanRun = 1u << 2,
+    kListRun = 1u << 3,
+    kGalleryRun = 1u << 4,
+    kValidateRun = 1u << 5,
+    kMakeReferencesRun = 1u << 6,
+};
+// The commands that render each demo in a fresh run of the program.
+constexpr unsigned kFreshRuns = kGalleryRun | kValidateRun | kMakeReferencesRun;
+
+enum class OptionKind {
+    Setting, // shapes the runs in `runs`
+    Command, // chooses the run `runs` in place of the launcher; one command at a time
+    Answer,  // printed at once; nothing after it is looked at
+};
+
+struct OptionRecord {
+    OptionId id;
+    const char* name;
+    // The value as usage texts name it; null for an option without one. Ending in "..." it
+    // takes every following argument that does not begin with "--".
+    const char* argument = nullptr;
+    const char* needs = nullptr; // what a missing value is said to need
+    OptionKind kind = OptionKind::Setting;
+    unsigned runs = kLauncherRun;
+    // Given once, unless repeatable (each value adds to the earlier ones). An option without a
+    // value may always be repeated, to no further effect.
+    bool repeatable = false;
+    bool forwarded = false;            // the fresh runs of kFreshRuns are given it too
+    const char* notWith = nullptr;     // options it conflicts with, separated by spaces
+    const char* needsBeside = nullptr; // an option it means nothing without
+    const char* help = "";
+    const char* manual = "";
+};
+
+inline constexpr OptionRecord kOptionTable[] = {
+    {.id = OptionId::Demo,
+     .name = "--demo",
+     .argument = "N",
+     .needs = "a demo number",
+     .runs = kLauncherRun | kFreshRuns,
+     .repeatable = true,
+     .help = "run demo N (1-33) in place of the start-up demo; repeatable, in the order given; "
+             "then the launcher ends as usual",
+     .manual = "Run demo *N* (1 to 33) in place of the start-up demo, then end as usual.\n"
+               "Repeatable: the demos run in the order given.\n"
+               "With `--gallery`, `--validate` or `--make-references`: the demos they render, "
+               "in place of every built demo."},
+    {.id = OptionId::Interactive,
+     .name = "--interactive",
+     .notWith = "--headless --demo",
+     .help = "no start-up demo: show the launcher and wait for input (needs a display)",
+     .manual = "No start-up demo: show the launcher and wait for input (see `CONTROLS`).\n"
+               "Needs a display: without one it is a usage error."},
+    {.id = OptionId::EnableAll,
+     .name = "--enable-all",
+     .help = "create all 33 buttons enabled (else only Demo32 can be clicked)",
+     .manual = "Create all 33 buttons enabled; otherwise only `Demo32` can be clicked."},
+    {.id = OptionId::Headless,
+     .name = "--headless",
+     .runs = kLauncherRun | kFreshRuns,
+     .help = "render off screen even when a display is available",
+     .manual = "Render off screen even when a display is available."},
+    {.id = OptionId::Screen,
+     .name = "--screen",
+     .argument = "WxH",
+     .needs = "a size such as 800x480",
+     .runs = kLauncherRun | kFreshRuns,
+     .forwarded = true,
+     .help = "the screen size the launcher sees, and so the size of its window (default 800x480)",
+     .manual = "The screen size the launcher sees, and so the size of its window (default "
+               "800x480; each side 1 to 16384)."},
+    {.id = OptionId::StorageCard,
+     .name = "--storage-card",
+     .argument = "DIR",
+     .needs = "a folder",
+     .runs = kLauncherRun | kFreshRuns | kScanRun,
+     .forwarded = true,
+     .help = "host folder that stands for `\\SD Card` (else `$QUILLORY_STORAGE_CARD`, else the "
+             "sample card `SD Card` where the program's data is found)",
+     .manual = "The host folder that stands for the storage card `\\SD Card`; see `FILES`.\n"
+               "A folder that does not exist is a usage error."},
+    {.id = OptionId::Music,
+     .name = "--music",
+     .argument = "DIR",
+     .needs = "a folder",
+     .runs = kLauncherRun | kFreshRuns,
+     .forwarded = true,
+     .help = "the folder of music the cover demos 29 and 30 read, with its sub-folders, in "
+             "place of the card's music folder",
+     .manual = "The folder of music files that the cover demos `Demo29` and `Demo30` read, with "
+               "its sub-folders, in place of the storage card's music folder.\n"
+               "A folder that does not exist is a usage error; one without music files is "
+               "reported on standard error, and the demos still run."},
+    {.id = OptionId::Codepage,
+     .name = "--codepage",
+     .argument = "N",
+     .needs = "a code page number such as 949",
+     .runs = kLauncherRun | kFreshRuns | kTagRun,
+     .forwarded = true,
+     .help = "the code page of single-byte text in tags (default 949)",
+     .manual = "The code page of single-byte text in tags (default 949, Korean)."},
+    {.id = OptionId::Capture,
+     .name = "--capture",
+     .argument = "DIR",
+     .needs = "a folder",
+     .help = "save presented frames as `DIR/demoNN-FFFF.png` (a demo's second run on one "
+             "command line: `demoNN.2-FFFF.png`)",
+     .manual = "Save presented frames as `DIR/demoNN-FFFF.png`, *NN* the demo's number and "
+               "*FFFF* the frame of that run counted from 0; a demo's second and later runs on "
+               "one command line are saved as `DIR/demoNN.K-FFFF.png`.\n"
+               "Each capture is an 8-bit RGB PNG, top row first as seen on screen.\n"
+               "The folder is made when missing."},
+    {.id = OptionId::CaptureFrames,
+     .name = "--capture-frames",
+     .argument = "LIST",
+     .needs = "frame numbers such as 0,64,last",
+     .needsBeside = "--capture",
+     .help = "with `--capture`: only these frames, e.g. `0,64,last`; a frame a run never "
+             "presents is reported on standard error",
+     .manual = "With `--capture`: save only these frames, a comma list of frame numbers where "
+               "`last` stands for a run's last frame, e.g. `0,64,last`.\n"
+               "A frame asked for that a run never presents is reported on standard error."},
+    {.id = OptionId::NoSleep,
+     .name = "--no-sleep",
+     .runs = kLauncherRun | kFreshRuns,
+     .help = "virtual clock: no waiting between frames, and the same frames every run",
+     .manual = "Virtual clock: no waiting between frames, and the same frames every run, off "
+               "screen or in a window.\n"
+               "The gallery, validation and the references always use it."},
+    {.id = OptionId::Report,
+     .name = "--report",
+     .argument = "FILE",
+     .needs = "a file ending in .json or .csv",
+     .help = "write each demo run's frame times, frames per second and GL driver to FILE "
+             "(`.json` or `.csv`) when the program ends",
+     .manual =
+         "When the program ends, write one record per demo run to *FILE* as JSON (an array of "
+         "objects) or CSV (a header line, then a line a run), by its ending (`.json`, `.csv`): "
+         "demo, run, frames, wall_ms, first_frame_ms (set-up and the first frame), "
+         "frame_ms_min, frame_ms_median, frame_ms_p95, frame_ms_max (the frames after the "
+         "first, each timed once the GL has finished it), fps, gl_renderer, gl_version, "
+         "screen_width, screen_height, clock (real or virtual) and surface (window or "
+         "offscreen).\n"
+         "The file appears whole or not at all.\n"
+         "With the real clock a frame's time includes the demo's pause; add `--no-sleep` to "
+         "time the drawing alone."},
+    {.id = OptionId::Tag,
+     .name = "--tag",
+     .argument = "FILE...",
+     .needs = "at least one file",
+     .kind = OptionKind::Command,
+     .runs = kTagRun,
+     .repeatable = true,
+     .help = "print each file's tag as one JSON line and exit",
+     .manual = "Print each file's tag as one JSON line with the fields path, result, title, "
+               "artist, album, comment, genre, cover_size and cover_sha256, and exit.\n"
+               "Every argument after `--tag` that does not begin with `--` is a file."},
+    {.id = OptionId::Scan,
+     .name = "--scan",
+     .argument = "DIR",
+     .needs = "a folder",
+     .kind = OptionKind::Command,
+     .runs = kScanRun,
+     .help = "print the track list built from DIR and exit, one path a line; control characters "
+             "in names are escaped (`\\n`, `\\t`, `\\r`, `\\xHH`, `\\u00HH`, and `\\\\` for a "
+             "backslash), and what had to be left out is counted on standard error",
+     .manual = "Print the track list the cover demos would build from the host folder *DIR* "
+               "(files ending in .mp3, .wma, .ogg, .flac or .wav, sub-folders included), one "
+               "path a line, and exit.\n"
+               "Control characters in names are written `\\n`, `\\t`, `\\r`, `\\xHH` or "
+               "`\\u00HH`, and a backslash as `\\\\`, so that every line stands for exactly one "
+               "file.\n"
+               "What the track list leaves out (paths too long, names that are not UTF-8 or hold "
+               "a backslash) is counted on standard error."},
+    {.id = OptionId::List,
+     .name = "--list",
+     .kind = OptionKind::Command,
+     .runs = kListRun,
+     .help = "list the demos and exit",
+     .manual = "List the 33 demos, one line each, and exit.\n"
+               "Demos not built yet are marked `(not available yet)`."},
+    {.id = OptionId::Gallery,
+     .name = "--gallery",
+     .argument = "FILE.png",
+     .needs = "a file ending in .png",
+     .kind = OptionKind::Command,
+     .runs = kGalleryRun,
+     .help = "render a telling frame of every built demo (or each `--demo`) off screen with the "
+             "virtual clock into one labelled contact sheet; exit",
+     .manual = "Render a telling frame of every built demo (or of each `--demo`), each in a "
+               "fresh run off screen with the virtual clock, into one contact sheet labelled "
+               "with the demos' numbers and descriptions, and exit.\n"
+               "The sheet is the same, byte for byte, every time."},
+    {.id = OptionId::Validate,
+     .name = "--validate",
+     .kind = OptionKind::Command,
+     .runs = kValidateRun,
+     .help = "compare chosen frames of every built demo (or each `--demo`) with the reference "
+             "frames, in the window when there is one (to check its driver); one line a demo "
+             "and a summary; exit status 1 on a failure",
+     .manual =
+         "Render chosen frames of every built demo (or of each `--demo`), each in a fresh run "
+         "with the virtual clock, and compare them with the reference frames made on Mesa's "
+         "software rasteriser.\n"
+         "Rounding differences between drivers pass; a wrong transform, texture, blend, light or "
+         "fog does not.\n"
+         "One line a demo (*DemoNN* ok, *DemoNN* FAIL frame *F*: *P*% of pixels off, max *M*, "
+         "or *DemoNN* no reference) and a summary on standard output; exit status 1 on a "
+         "failure.\n"
+         "With a display the frames are drawn in the window, so that the driver behind it is "
+         "checked; `--headless` keeps them off screen."},
+    {.id = OptionId::References,
+     .name = "--references",
+     .argument = "DIR",
+     .needs = "a folder",
+     .runs = kValidateRun,
+     .help = "with `--validate`: the reference frames to compare with (default: the folder "
+             "`references` among the program's data, as for `star.bmp`)",
+     .manual = "With `--validate`: the reference frames to compare with, instead of the "
+               "*references* folder of the program's data (see `FILES`)."},
+    {.id = OptionId::MakeReferences,
+     .name = "--make-references",
+     .argument = "DIR",
+     .needs = "a folder",
+     .kind = OptionKind::Command,
+     .runs = kMakeReferencesRun,
+     .help = "write the reference frames of every built demo (or each `--demo`) into DIR; "
+             "`tools/make_references.sh` runs it",
+     .manual = "Render the frames that validation checks, for every built demo (or each "
+               "`--demo`), and write them into *DIR* as references, replacing those demos' "
+               "earlier ones."},
+    {.id = OptionId::Help,
+     .name = "--help",
+     .kind = OptionKind::Answer,
+     .help = "print the usage and exit",
+     .manual = "Print the usage and exit."},
+    {.id = OptionId::Version,
+     .name = "--version",
+     .kind = OptionKind::Answer,
+     .help = "print the version and exit",
+     .manual = "Print the version and exit."},
+};
+
+// Each name in a list such as notWith is an option of the table.
+constexpr bool AreOptions(const char* names) {
+    std::string_view rest = names ? names : "";
+    while (!rest.empty()) {
+        std::size_t space = rest.find(' ');
+        std::string_view name = rest.substr(0, space);
+        if (std::ranges::none_of(kOptionTable,
+                                 [&](const OptionRecord& o) { return name == o.name; }))
+            return false;
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    return true;
+}
+
+static_assert(std::ranges::all_of(kOptionTable,
+                                  [](const OptionRecord& o) {
+                                      return (!o.argument || o.needs) && AreOptions(o.notWith) &&
+                                             AreOptions(o.needsBeside);
+                                  }),
+              "an option with a value says what it needs, and names only options of the table");
+
+inline const OptionRecord* FindOption(std::string_view name) {
+    for (const OptionRecord& option : kOptionTable)
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
+
+// The names in a list such as notWith.
+inline std::vector<std::string_view> NameList(const char* names) {
+    std::vector<std::string_view> list;
+    std::string_view rest = names ? names : "";
+    while (!rest.empty()) {
+        std::size_t space = rest.find(' ');
+        list.push_back(rest.substr(0, space));
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    return list;
+}
