@@ -5,6 +5,9 @@
 // Texts are written in a small markup: `code` for what is typed (bold on the manual page),
 // *name* for a value to be filled in (italic on the manual page). `help` is one sentence for
 // --help and the README; `manual` is the manual page's entry, one sentence a line.
+//
+// A new option: its record here, its case in Take (launcher/command_line.cpp), then
+// tools/update_docs.sh for the README.
 #pragma once
 
 #include <algorithm>
@@ -100,7 +103,8 @@ inline constexpr OptionRecord kOptionTable[] = {
      .name = "--headless",
      .runs = kLauncherRun | kFreshRuns,
      .help = "render off screen even when a display is available",
-     .manual = "Render off screen even when a display is available."},
+     .manual = "Render off screen even when a display is available.\n"
+               "The gallery and the references are always rendered off screen."},
     {.id = OptionId::Screen,
      .name = "--screen",
      .argument = "WxH",
