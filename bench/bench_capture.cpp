@@ -4,8 +4,10 @@
 // floor. Frames: the start-up demo's frame 250 and Demo03's shaded triangle, rendered by the
 // program itself. For comparison, libpng's simplified writer on the same rows, in its default
 // and its fast form: the sizes and times behind keeping the classic writer.
+#include "demos/frame_name.h"
 #include "platform/capture.h"
 #include "platform/png_file.h"
+#include "platform/temp_folder.h"
 
 #include "bench_support.h"
 
@@ -29,25 +31,21 @@ struct Frame {
     std::vector<std::uint8_t> rgba; // bottom row first, as glReadPixels gives it
 };
 
-fs::path g_folder;
+TempFolder g_folder;
 Frame g_frames[2];
 const char* const kFrameNames[2] = {"start-up demo, frame 250", "Demo03"};
 
 bool LoadFrames() {
-    std::string pattern = (fs::temp_directory_path() / "quillory-bench-capture-XXXXXX").string();
-    g_folder = mkdtemp(pattern.data());
     const char* runs[2][2] = {{"32", "250"}, {"3", "0"}};
     for (int i = 0; i < 2; ++i) {
         if (bench::RunChild({QUILLORY_BINARY, "--headless", "--no-sleep", "--demo", runs[i][0],
-                             "--capture", g_folder.string(), "--capture-frames", runs[i][1]})
+                             "--capture", g_folder.path().string(), "--capture-frames", runs[i][1]})
                 .cpuSeconds < 0)
             return false;
-        char name[32];
-        std::snprintf(name, sizeof name, "demo%02d-%04d.png", std::atoi(runs[i][0]),
-                      std::atoi(runs[i][1]));
+        std::string name = FrameFileName(std::atoi(runs[i][0]), std::atoi(runs[i][1]));
         std::vector<std::uint8_t> rgb;
         Frame& frame = g_frames[i];
-        if (!ReadPngRgb(g_folder / name, frame.width, frame.height, rgb))
+        if (!ReadPngRgb(g_folder.path() / name, frame.width, frame.height, rgb))
             return false;
         frame.rgba.resize(rgb.size() / 3 * 4);
         for (int y = 0; y < frame.height; ++y)
@@ -114,7 +112,7 @@ void BM_CaptureBesideBareEncode(benchmark::State& state) {
     state.SetLabel(kFrameNames[state.range(0)]);
     std::vector<std::uint8_t> rgb = TopDownRgb(frame), encoded;
     std::vector<double> captures, floors;
-    fs::path file = g_folder / "frame.png";
+    fs::path file = g_folder.path() / "frame.png";
     for (auto _ : state) {
         double start = CpuNow();
         std::string error;
@@ -179,7 +177,5 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code error;
-    fs::remove_all(g_folder, error);
     return 0;
 }

@@ -7,8 +7,10 @@
 #include "music/track_list.h"
 #include "platform/files.h"
 #include "platform/imaging.h"
+#include "platform/temp_folder.h"
 #include "support/encode_image.h"
 #include "toolkit/image_decode.h"
+#include "tools/id3_writer.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -53,31 +55,18 @@ test::ByteVector CoverJpeg(int track) {
 
 // An ID3v2.3 tag with the cover as a front-cover APIC frame, and a little pretend audio.
 test::ByteVector Track(const test::ByteVector& jpeg) {
-    test::ByteVector data{0};
-    for (char c : std::string("image/jpeg"))
-        data.push_back(static_cast<std::uint8_t>(c));
-    data.insert(data.end(), {0, 3, 0});
-    data.insert(data.end(), jpeg.begin(), jpeg.end());
-    test::ByteVector frame{'A', 'P', 'I', 'C'};
-    for (int shift = 24; shift >= 0; shift -= 8)
-        frame.push_back(static_cast<std::uint8_t>(data.size() >> shift));
-    frame.insert(frame.end(), {0, 0});
-    frame.insert(frame.end(), data.begin(), data.end());
-    test::ByteVector file{'I', 'D', '3', 3, 0, 0};
-    for (int shift = 21; shift >= 0; shift -= 7)
-        file.push_back(static_cast<std::uint8_t>(frame.size() >> shift & 0x7F));
-    file.insert(file.end(), frame.begin(), frame.end());
+    test::ByteVector file =
+        id3::BuildTag({}, {{"APIC", id3::ApicBytes(0, "image/jpeg", 3, {}, jpeg)}});
     file.insert(file.end(), 256, 0xFF);
     return file;
 }
 
 // The storage card with the ten tracks, made once and removed at exit.
 struct Card {
-    std::filesystem::path folder;
+    TempFolder scratch;
+    std::filesystem::path folder = scratch.path();
     std::size_t coverBytes = 0;
     Card() {
-        folder = std::filesystem::temp_directory_path() /
-                 ("quillory-bench-covers-" + std::to_string(getpid()));
         std::filesystem::path music = HostPathFromDevice(kMusicFolder).filename();
         std::filesystem::create_directories(folder / music);
         for (int track = 0; track < COVER_SLOT_COUNT; ++track) {
@@ -87,10 +76,6 @@ struct Card {
             coverBytes += jpeg.size();
             test::WriteFile(folder / music / name, Track(jpeg));
         }
-    }
-    ~Card() {
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
     }
 };
 

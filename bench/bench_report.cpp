@@ -2,13 +2,14 @@
 // pairs one right after the other (which goes first alternates), so that a change in the
 // machine's load falls on both of a pair alike. The floor is the run without the report; the
 // median of the pairs' ratios should stay at most 1.02.
+#include "platform/temp_folder.h"
+
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,13 +20,12 @@ using bench::Median;
 // The user's command: the start-up demo's 500 frames off screen with the virtual clock.
 bool RunCommand(bool report, ChildCost& cost) {
     std::vector<std::string> args = {QUILLORY_BINARY, "--headless", "--no-sleep", "--demo", "32"};
-    std::string file = "/tmp/quillory-bench-report-" + std::to_string(getpid()) + ".json";
+    TempFolder folder;
     if (report) {
         args.push_back("--report");
-        args.push_back(file);
+        args.push_back((folder.path() / "report.json").string());
     }
     cost = bench::RunChild(args);
-    std::remove(file.c_str());
     return cost.cpuSeconds >= 0;
 }
 

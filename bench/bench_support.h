@@ -2,16 +2,12 @@
 // CPU time and peak memory.
 #pragma once
 
+#include "platform/process.h"
+
 #include <algorithm>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <vector>
-
-extern char** environ;
 
 namespace bench {
 
@@ -28,31 +24,17 @@ inline double MonotonicSeconds() {
 }
 
 // Runs the command with standard output going to `outputFile` (/dev/null by default).
-inline ChildCost RunChild(std::vector<std::string> args,
+inline ChildCost RunChild(const std::vector<std::string>& args,
                           const std::string& outputFile = "/dev/null") {
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = 0;
     ChildCost cost;
     double start = MonotonicSeconds();
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return cost;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    Process child(args, {.output = outputFile});
+    ProcessEnd end = child.Wait();
+    if (end.status != 0)
         return cost;
     cost.wallSeconds = MonotonicSeconds() - start;
-    cost.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                      usage.ru_stime.tv_usec / 1e6;
-    cost.peakKilobytes = usage.ru_maxrss;
+    cost.cpuSeconds = end.cpuSeconds;
+    cost.peakKilobytes = end.peakKilobytes;
     return cost;
 }
 

@@ -3,6 +3,8 @@
 // writing their lists to /dev/null, turn about; the CPU each takes (user and system) is
 // compared by median. Goal: the scan at most 1.5 times find's CPU, and the memory the scan adds
 // to the program's own at most twice the bytes of the paths it lists.
+#include "platform/temp_folder.h"
+
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -20,9 +22,7 @@ namespace {
 constexpr int kFilesPerFolder = 100;
 
 // Artist/Album folders of 100 files each, most of them music, named in no particular order.
-fs::path MakeTree(int files) {
-    std::string pattern = (fs::temp_directory_path() / "quillory-bench-scan-XXXXXX").string();
-    fs::path root = mkdtemp(pattern.data());
+void MakeTree(const fs::path& root, int files) {
     const char* extensions[] = {"mp3", "MP3", "wma", "ogg", "flac", "wav", "jpg", "txt"};
     std::mt19937 pick(7);
     for (int f = 0; f < files / kFilesPerFolder; ++f) {
@@ -36,13 +36,14 @@ fs::path MakeTree(int files) {
             std::ofstream(folder / name);
         }
     }
-    return root;
 }
 
 void BM_ScanCommandBesideFind(benchmark::State& state) {
     int files = static_cast<int>(state.range(0));
-    fs::path tree = MakeTree(files);
-    std::string listing = tree.string() + ".list";
+    TempFolder scratch;
+    fs::path tree = scratch.path() / "tree";
+    MakeTree(tree, files);
+    std::string listing = (scratch.path() / "list").string();
     // Once to know what is listed, and what the program takes before it lists anything.
     bench::ChildCost once = bench::RunChild({QUILLORY_BINARY, "--scan", tree.string()}, listing);
     bench::ChildCost idle = bench::RunChild({QUILLORY_BINARY, "--version"});
@@ -76,9 +77,6 @@ void BM_ScanCommandBesideFind(benchmark::State& state) {
     state.counters["idle_MB"] = idle.peakKilobytes / 1024.0;
     state.counters["added_per_listed"] =
         static_cast<double>(peak - idle.peakKilobytes) * 1024 / static_cast<double>(listed);
-    std::error_code error;
-    fs::remove_all(tree, error);
-    fs::remove(listing, error);
 }
 BENCHMARK(BM_ScanCommandBesideFind)
     ->Arg(10000)

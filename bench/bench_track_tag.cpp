@@ -7,6 +7,8 @@
 #include "music/tag_report.h"
 #include "music/track_tag.h"
 #include "platform/files.h"
+#include "platform/temp_folder.h"
+#include "tools/id3_writer.h"
 
 #include "bench_support.h"
 
@@ -33,52 +35,40 @@ namespace {
 constexpr int kFileCount = 1000;
 constexpr std::size_t kCoverSize = 100 * 1024;
 
-std::string Big32(std::uint32_t n) {
-    return {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-            static_cast<char>(n)};
-}
-
-std::string Frame(const std::string& id, const std::string& data) {
-    return id + Big32(static_cast<std::uint32_t>(data.size())) + std::string(2, '\0') + data;
-}
-
-std::string Synchsafe(std::uint32_t n) {
-    return {static_cast<char>((n >> 21) & 0x7F), static_cast<char>((n >> 14) & 0x7F),
-            static_cast<char>((n >> 7) & 0x7F), static_cast<char>(n & 0x7F)};
-}
-
 // A version-3 tag as common taggers write it: texts (one of them Hangul in CP949), year, track,
 // a comment, the cover, padding; then a stretch of MPEG frames.
 std::string MusicFile(int index, std::mt19937& random) {
     std::string number = std::to_string(index);
-    std::string cover = "\xFF\xD8\xFF\xE0";
+    id3::Bytes cover = {0xFF, 0xD8, 0xFF, 0xE0};
     cover.resize(kCoverSize);
     for (std::size_t i = 4; i < cover.size(); ++i)
-        cover[i] = static_cast<char>(random());
-    std::string body =
-        Frame("TIT2", std::string(1, '\0') + "Track " + number + " \xB3\xEB\xB7\xA1") +
-        Frame("TPE1", std::string(1, '\0') + "Artist " + number) +
-        Frame("TALB", std::string(1, '\0') + "Album of the year") +
-        Frame("TYER", std::string(1, '\0') + "2009") +
-        Frame("TRCK", std::string(1, '\0') + number) +
-        Frame("COMM", std::string("\0eng\0", 5) + "Ripped with care") +
-        Frame("APIC", std::string("\0image/jpeg\0\x03\0", 14) + cover) + std::string(1024, '\0');
-    std::string audio;
-    for (int frame = 0; frame < 8; ++frame)
-        audio += std::string("\xFF\xFB\x90\x64", 4) + std::string(413, '\x55');
-    return std::string("ID3\x03\0\0", 6) + Synchsafe(static_cast<std::uint32_t>(body.size())) +
-           body + audio;
+        cover[i] = static_cast<std::uint8_t>(random());
+    auto text = [](const std::string& stored) { return id3::TextBytes(0, id3::Raw(stored)); };
+    id3::TagLayout layout;
+    layout.padding = 1024;
+    id3::Bytes file =
+        id3::BuildTag(layout, {{"TIT2", text("Track " + number + " \xB3\xEB\xB7\xA1")},
+                               {"TPE1", text("Artist " + number)},
+                               {"TALB", text("Album of the year")},
+                               {"TYER", text("2009")},
+                               {"TRCK", text(number)},
+                               {"COMM", id3::Raw(std::string("\0eng\0", 5) + "Ripped with care")},
+                               {"APIC", id3::ApicBytes(0, "image/jpeg", 3, {}, cover)}});
+    for (int frame = 0; frame < 8; ++frame) {
+        id3::Append(file, std::string_view("\xFF\xFB\x90\x64", 4));
+        file.insert(file.end(), 413, 0x55);
+    }
+    return std::string(file.begin(), file.end());
 }
 
 struct MusicFolder {
-    std::filesystem::path folder;
+    TempFolder scratch;
+    std::filesystem::path folder = scratch.path();
     std::vector<std::string> hostPaths;
     std::vector<std::u16string> devicePaths;
     std::vector<std::size_t> coverAt; // where each file's cover starts
 
     MusicFolder() {
-        folder = std::filesystem::temp_directory_path() / "quillory-bench-track-tag";
-        std::filesystem::create_directories(folder);
         std::mt19937 random(2009);
         for (int i = 0; i < kFileCount; ++i) {
             std::filesystem::path path = folder / ("track" + std::to_string(i) + ".mp3");
@@ -88,10 +78,6 @@ struct MusicFolder {
             hostPaths.push_back(path.string());
             devicePaths.push_back(DevicePathFromHost(path));
         }
-    }
-    ~MusicFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
     }
 };
 

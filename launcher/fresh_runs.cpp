@@ -3,9 +3,35 @@
 #include "demos/frame_name.h"
 
 #include "platform/png_file.h"
-#include "platform/program_again.h"
+#include "platform/process.h"
+#include "platform/temp_folder.h"
 
 #include <cstdio>
+
+namespace {
+
+// Runs this same program with these arguments, its standard output discarded and its standard
+// error shared, and waits for it. Its exit status, or -1 with the reason in `error`.
+int RunProgramAgain(const std::vector<std::string>& args, std::string& error) {
+    std::filesystem::path self = ThisProgramFile(error);
+    if (self.empty())
+        return -1;
+    std::vector<std::string> command{self.string()};
+    command.insert(command.end(), args.begin(), args.end());
+    Process child(command, {.output = "/dev/null"});
+    ProcessEnd end = child.Wait();
+    if (!child.error().empty()) {
+        error = child.error();
+        return -1;
+    }
+    if (end.signal != 0) {
+        error = "the child process ended by signal " + std::to_string(end.signal);
+        return -1;
+    }
+    return end.status;
+}
+
+} // namespace
 
 bool RenderDemoFrames(int demo, const std::vector<int>& frames, const FreshRunOptions& options,
                       std::vector<Picture>& pictures, std::string& error) {

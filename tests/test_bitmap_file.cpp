@@ -32,7 +32,7 @@ class BitmapFileTest : public ::testing::Test {
         return loaded;
     }
 
-    test::TempDir card_;
+    TempFolder card_;
 };
 
 TEST_F(BitmapFileTest, ReordersEachPixelToRedGreenBlue) {

@@ -1,5 +1,7 @@
 #include "test_cover_card.h"
 
+#include "tools/id3_writer.h"
+
 #include <cstdio>
 #include <limits>
 
@@ -33,15 +35,6 @@ int NearestTrack565(std::uint16_t pixel) {
                         (pixel & 31) * 255 / 31);
 }
 
-static void Append(test::ByteVector& out, const std::string& text) {
-    out.insert(out.end(), text.begin(), text.end());
-}
-
-static void AppendBigEndian(test::ByteVector& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
 static test::ByteVector PretendAudio() {
     test::ByteVector audio;
     for (int i = 0; i < 16; ++i)
@@ -49,34 +42,15 @@ static test::ByteVector PretendAudio() {
     return audio;
 }
 
-static test::ByteVector Frame(const std::string& id, const test::ByteVector& data) {
-    test::ByteVector frame;
-    Append(frame, id);
-    AppendBigEndian(frame, static_cast<std::uint32_t>(data.size()));
-    frame.insert(frame.end(), {0, 0});
-    frame.insert(frame.end(), data.begin(), data.end());
-    return frame;
-}
-
-static test::ByteVector Tag(const test::ByteVector& frames) {
-    test::ByteVector tag;
-    Append(tag, "ID3");
-    tag.insert(tag.end(), {3, 0, 0});
-    auto size = static_cast<std::uint32_t>(frames.size());
-    for (int shift = 21; shift >= 0; shift -= 7)
-        tag.push_back(static_cast<std::uint8_t>(size >> shift & 0x7F));
-    tag.insert(tag.end(), frames.begin(), frames.end());
-    test::ByteVector audio = PretendAudio();
-    tag.insert(tag.end(), audio.begin(), audio.end());
-    return tag;
+// A version 2.3 tag of one frame, then the audio.
+static test::ByteVector Track(const id3::Frame& frame) {
+    test::ByteVector track = id3::BuildTag({}, {frame});
+    id3::Append(track, PretendAudio());
+    return track;
 }
 
 test::ByteVector TrackWithCover(const test::ByteVector& picture, const std::string& mime) {
-    test::ByteVector data{0};
-    Append(data, mime);
-    data.insert(data.end(), {0, 3, 0}); // terminator, front cover, empty description
-    data.insert(data.end(), picture.begin(), picture.end());
-    return Tag(Frame("APIC", data));
+    return Track({"APIC", id3::ApicBytes(0, mime, 3, {}, picture)});
 }
 
 test::ByteVector TrackWithoutTag() {
@@ -84,9 +58,7 @@ test::ByteVector TrackWithoutTag() {
 }
 
 test::ByteVector TrackWithoutCover() {
-    test::ByteVector data{0};
-    Append(data, "No picture here");
-    return Tag(Frame("TIT2", data));
+    return Track({"TIT2", id3::TextBytes(0, id3::Raw("No picture here"))});
 }
 
 test::ByteVector SolidPng(test::Colour colour, int size) {

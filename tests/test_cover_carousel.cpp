@@ -3,6 +3,7 @@
 // state puts there, showing its picture the right way up.
 #include "data/builtin_covers.h"
 #include "demos/cover_carousel.h"
+#include "demos/frame_name.h"
 #include "support/test_support.h"
 #include "test_cover_card.h"
 
@@ -156,14 +157,8 @@ TEST(CarouselRing, FaceAngleCompletesAWholeTurn) {
 
 // ---- the program, off screen --------------------------------------------------------------
 
-std::string CaptureName(const std::string& run, int frame) {
-    char name[48];
-    std::snprintf(name, sizeof name, "%s-%04d.png", run.c_str(), frame);
-    return name;
-}
-
-test::RunResult RunDemos(const std::vector<std::string>& demos, const test::TempDir& card,
-                         const test::TempDir& capture, const std::string& frames) {
+test::RunResult RunDemos(const std::vector<std::string>& demos, const TempFolder& card,
+                         const TempFolder& capture, const std::string& frames) {
     std::vector<std::string> args = {"--headless",         "--no-sleep", "--storage-card",
                                      card.path().string(), "--capture",  capture.path().string(),
                                      "--capture-frames",   frames};
@@ -252,18 +247,17 @@ TEST(CarouselDemos, Demo28ShowsTheSelectedBuiltinCoverAtTheFront) {
     std::map<std::vector<std::string>, std::string> frames;
     for (const Case& c : cases)
         frames[c.demos] += (frames[c.demos].empty() ? "" : ",") + std::to_string(c.frame);
-    test::TempDir card;
-    std::map<std::vector<std::string>, std::unique_ptr<test::TempDir>> captures;
+    TempFolder card;
+    std::map<std::vector<std::string>, std::unique_ptr<TempFolder>> captures;
     for (auto& [demos, list] : frames) {
-        captures[demos] = std::make_unique<test::TempDir>();
+        captures[demos] = std::make_unique<TempFolder>();
         test::RunResult result = RunDemos(demos, card, *captures[demos], list);
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, "");
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::Image image =
-            test::ReadPng(captures[c.demos]->path() / CaptureName("demo28", c.frame));
+        test::Image image = test::ReadPng(captures[c.demos]->path() / FrameFileName(28, c.frame));
         ASSERT_FALSE(image.empty());
         FrontCover front(c.flip);
         double expected = BuiltinCoverMatch(image, front, c.slot);
@@ -291,35 +285,35 @@ int FrontTrack(const test::Image& image) {
 }
 
 TEST(CarouselDemos, Demo29ShowsTheNextTenTracksOnEachRun) {
-    test::TempDir card, capture;
+    TempFolder card, capture;
     covers::WriteColourTracks(card.path(), 30);
     test::RunResult result = RunDemos({"29", "29"}, card, capture, "0,19,39,59,79,99");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");
     // The first run loads tracks 0-9, the second 20-29; the front cover moves one slot back
     // each time the ring stops.
-    const std::map<std::string, std::vector<int>> fronts = {
-        {"demo29", {0, 9, 8, 7, 6, 5}},
-        {"demo29.2", {25, 24, 23, 22, 21, 20}},
+    const std::map<int, std::vector<int>> fronts = {
+        {1, {0, 9, 8, 7, 6, 5}},
+        {2, {25, 24, 23, 22, 21, 20}},
     };
     const int frames[] = {0, 19, 39, 59, 79, 99};
     for (const auto& [run, tracks] : fronts) {
         for (int k = 0; k < 6; ++k) {
-            test::Image image = test::ReadPng(capture.path() / CaptureName(run, frames[k]));
+            test::Image image = test::ReadPng(capture.path() / FrameFileName(29, frames[k], run));
             ASSERT_FALSE(image.empty());
-            EXPECT_EQ(FrontTrack(image), tracks[k]) << run << " frame " << frames[k];
+            EXPECT_EQ(FrontTrack(image), tracks[k]) << RunName(29, run) << " frame " << frames[k];
         }
     }
 }
 
 TEST(CarouselDemos, Demo29ShowsCoversUpright) {
-    test::TempDir card, capture;
+    TempFolder card, capture;
     std::filesystem::create_directories(covers::MusicFolder(card.path()));
     test::WriteFile(covers::MusicFolder(card.path()) / "quadrants.mp3",
                     covers::TrackWithCover(test::EncodePng(test::Quadrants(64, 64))));
     test::RunResult result = RunDemos({"29"}, card, capture, "0");
     ASSERT_EQ(result.status, 0) << result.err;
-    test::Image image = test::ReadPng(capture.path() / CaptureName("demo29", 0));
+    test::Image image = test::ReadPng(capture.path() / FrameFileName(29, 0));
     ASSERT_FALSE(image.empty());
     // The picture's quadrants: red top left, green top right, blue bottom left, white bottom
     // right, with the top at y = 3.

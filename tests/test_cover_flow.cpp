@@ -2,6 +2,7 @@
 // each cover stands, and the program run off screen, where the centre cover of every step must
 // be the track the batches put in that slot, shown the right way round.
 #include "demos/cover_flow.h"
+#include "demos/frame_name.h"
 #include "support/test_support.h"
 #include "test_cover_card.h"
 
@@ -75,12 +76,6 @@ const std::uint8_t* CentreCoverPixel(const test::Image& image, double x, double 
     return image.AtGl(static_cast<int>(px), static_cast<int>(py));
 }
 
-std::string CaptureName(const std::string& run, int frame) {
-    char name[48];
-    std::snprintf(name, sizeof name, "%s-%04d.png", run.c_str(), frame);
-    return name;
-}
-
 TEST(CoverFlowDemo, CentresWalkTwoBatchesOfTheNextTracks) {
     // Every step draws ten frames with one centre: 9 steps of the first batch (centres 5 to 9
     // and 0 to 3), then 10 of the second (5 to 9, 0 to 4), each batch starting again at 5.
@@ -100,7 +95,7 @@ TEST(CoverFlowDemo, CentresWalkTwoBatchesOfTheNextTracks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempDir card, capture;
+        TempFolder card, capture;
         covers::WriteColourTracks(card.path(), c.tracks);
         std::string frames;
         for (int step = 0; step < 19; ++step)
@@ -117,18 +112,19 @@ TEST(CoverFlowDemo, CentresWalkTwoBatchesOfTheNextTracks) {
         EXPECT_EQ(result.out, "");
 
         for (std::size_t run = 0; run < c.runs.size(); ++run) {
-            std::string name = run == 0 ? "demo30" : "demo30." + std::to_string(run + 1);
+            int number = static_cast<int>(run) + 1;
+            std::string name = RunName(30, number);
             for (int step = 0; step < 19; ++step) {
                 test::Image image =
-                    test::ReadPng(capture.path() / CaptureName(name, step * 10 + 5));
+                    test::ReadPng(capture.path() / FrameFileName(30, step * 10 + 5, number));
                 ASSERT_FALSE(image.empty());
                 const std::uint8_t* p = CentreCoverPixel(image, 0, 0);
                 EXPECT_EQ(covers::NearestTrack(p[0], p[1], p[2]), c.runs[run][step])
                     << name << ", step " << step;
             }
             // 190 frames: 0 to 189.
-            EXPECT_TRUE(std::filesystem::exists(capture.path() / CaptureName(name, 189)));
-            EXPECT_FALSE(std::filesystem::exists(capture.path() / CaptureName(name, 190)));
+            EXPECT_TRUE(std::filesystem::exists(capture.path() / FrameFileName(30, 189, number)));
+            EXPECT_FALSE(std::filesystem::exists(capture.path() / FrameFileName(30, 190, number)));
         }
     }
 }
@@ -136,7 +132,7 @@ TEST(CoverFlowDemo, CentresWalkTwoBatchesOfTheNextTracks) {
 // An asymmetric cover: the picture's left half must stay on the viewer's left, on the cover and
 // on its faint mirror image below it (upside down there, so its bottom row meets the cover's).
 TEST(CoverFlowDemo, CoversShowTheRightWayRound) {
-    test::TempDir card, capture;
+    TempFolder card, capture;
     std::filesystem::create_directories(covers::MusicFolder(card.path()));
     test::WriteFile(covers::MusicFolder(card.path()) / "quadrants.mp3",
                     covers::TrackWithCover(test::EncodePng(test::Quadrants(64, 64))));
@@ -144,7 +140,7 @@ TEST(CoverFlowDemo, CoversShowTheRightWayRound) {
         {"--headless", "--no-sleep", "--storage-card", card.path().string(), "--capture",
          capture.path().string(), "--capture-frames", "0", "--demo", "30"});
     ASSERT_EQ(result.status, 0) << result.err;
-    test::Image image = test::ReadPng(capture.path() / CaptureName("demo30", 0));
+    test::Image image = test::ReadPng(capture.path() / FrameFileName(30, 0));
     ASSERT_FALSE(image.empty());
     // Red top left, green top right, blue bottom left, white bottom right in the picture.
     struct Quadrant {
@@ -172,7 +168,7 @@ TEST(CoverFlowDemo, CoversShowTheRightWayRound) {
 // --music points the cover demos at any folder, without the storage card's folder name; the
 // card's own music is then left alone. An empty folder is said to be empty, and the demo runs.
 TEST(CoverFlowDemo, MusicOptionNamesTheFolderToRead) {
-    test::TempDir card, music, empty, capture;
+    TempFolder card, music, empty, capture;
     covers::WriteColourTracks(card.path(), 20);
     std::filesystem::create_directories(music.path() / "disc 2");
     for (int track = 0; track < 3; ++track)
@@ -188,7 +184,7 @@ TEST(CoverFlowDemo, MusicOptionNamesTheFolderToRead) {
                            "--capture-frames", "5", "--demo", "30"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    test::Image image = test::ReadPng(capture.path() / CaptureName("demo30", 5));
+    test::Image image = test::ReadPng(capture.path() / FrameFileName(30, 5));
     ASSERT_FALSE(image.empty());
     const std::uint8_t* p = CentreCoverPixel(image, 0, 0);
     EXPECT_EQ(covers::NearestTrack(p[0], p[1], p[2]), 42);
@@ -201,7 +197,7 @@ TEST(CoverFlowDemo, MusicOptionNamesTheFolderToRead) {
                               empty.path().string() +
                               " or its sub-folders; the covers stay blank. Give a folder of "
                               "music with --music DIR\n");
-    EXPECT_TRUE(std::filesystem::exists(capture.path() / CaptureName("demo30", 189)));
+    EXPECT_TRUE(std::filesystem::exists(capture.path() / FrameFileName(30, 189)));
 }
 
 } // namespace

@@ -143,7 +143,7 @@ class CoverTextures : public ::testing::Test {
     }
 
     OffscreenGl gl_{256};
-    test::TempDir card_;
+    TempFolder card_;
     GLuint textures_[COVER_SLOT_COUNT] = {};
 };
 

@@ -46,7 +46,7 @@ TEST(DataFolders, OrderUnderEachEnvironment) {
 }
 
 TEST(DataFolders, FirstFolderHoldingTheFileWins) {
-    test::TempDir root;
+    TempFolder root;
     const fs::path beside = root.path() / "bin", share = root.path() / "share/quillory",
                    xdg = root.path() / "xdg/quillory";
     for (const fs::path& folder : {beside, share, xdg / "SD Card"})

@@ -1,5 +1,7 @@
 // Demos 01-04 run off screen through the launcher; pixels are checked where the geometry
 // decides their colour.
+#include "demos/frame_name.h"
+#include "support/pixels.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,32 +12,21 @@ using test::Image;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
+using test::Rgb;
 
+// The pixel at a fraction of the image's width and height.
 ::testing::AssertionResult Near(const Image& image, double fx, double fy, Rgb want,
                                 int tolerance = 0) {
-    int x = static_cast<int>(fx * image.width);
-    int y = static_cast<int>(fy * image.height);
-    const std::uint8_t* p = image.AtGl(x, y);
-    if (std::abs(p[0] - want.r) <= tolerance && std::abs(p[1] - want.g) <= tolerance &&
-        std::abs(p[2] - want.b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "pixel (" << x << ", " << y << ") from the bottom left is " << int(p[0]) << ","
-           << int(p[1]) << "," << int(p[2]) << ", want " << want.r << "," << want.g << ","
-           << want.b;
+    return test::PixelNear(image, static_cast<int>(fx * image.width),
+                           static_cast<int>(fy * image.height), want, tolerance);
 }
 
-Image RunDemo(int demo, const std::string& screen, const test::TempDir& dir) {
+Image RunDemo(int demo, const std::string& screen, const TempFolder& dir) {
     auto result = test::RunQuillory({"--headless", "--no-sleep", "--screen", screen, "--demo",
                                      std::to_string(demo), "--capture", dir.path().string()});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");
-    char name[32];
-    std::snprintf(name, sizeof name, "demo%02d-0000.png", demo);
-    return test::ReadPng(dir.path() / name);
+    return test::ReadPng(dir.path() / FrameFileName(demo, 0));
 }
 
 class FirstDemos : public ::testing::TestWithParam<std::string> {};
@@ -46,7 +37,7 @@ constexpr Rgb kRed{255, 0, 0}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
 // frustum (-2, 2, -1, 1, 1, 7): its right-angle corner maps to x = 0.5 + offset / (4 z) and
 // y = 0.5 of the viewport, its legs to 0.5 / (4 z) across and 0.5 / (2 z) up.
 TEST_P(FirstDemos, Demo01ShowsThreeWhiteTrianglesShrinkingToTheRight) {
-    test::TempDir dir;
+    TempFolder dir;
     Image image = RunDemo(1, GetParam(), dir);
     ASSERT_FALSE(image.empty());
     for (auto [fx, fy] : {std::pair{0.01, 0.01}, {0.99, 0.01}, {0.01, 0.99}, {0.99, 0.99}})
@@ -78,7 +69,7 @@ TEST_P(FirstDemos, Demo01ShowsThreeWhiteTrianglesShrinkingToTheRight) {
 }
 
 TEST_P(FirstDemos, Demo02ShowsAWhiteSquareInTheMiddleHalf) {
-    test::TempDir dir;
+    TempFolder dir;
     Image image = RunDemo(2, GetParam(), dir);
     ASSERT_FALSE(image.empty());
     EXPECT_TRUE(Near(image, 0.5, 0.5, kWhite));
@@ -99,7 +90,7 @@ TEST_P(FirstDemos, Demo03And04ShowTheShadedTriangleWhereTheirProjectionsPutIt) {
     };
     for (Case c : {Case{3, 0.25, 0.75}, Case{4, 0.625, 0.875}}) {
         SCOPED_TRACE("demo " + std::to_string(c.demo));
-        test::TempDir dir;
+        TempFolder dir;
         Image image = RunDemo(c.demo, GetParam(), dir);
         ASSERT_FALSE(image.empty());
         double span = c.high - c.low, inset = 0.03 * span;

@@ -1,6 +1,8 @@
 // Demos 05-12 run off screen through the launcher; pixels are checked where the geometry
 // decides their colour: the model-view transforms, which copy or face the depth test keeps,
 // what culling removes, and what the lights make of the material colours.
+#include "demos/frame_name.h"
+#include "support/pixels.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -82,14 +84,13 @@ Vec3 Normalised(Vec3 v) {
 
 // ---- running and reading ------------------------------------------------------------------
 
-struct Rgb {
-    int r, g, b;
-};
+using test::Files;
+using test::Rgb;
 constexpr Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
 
 Rgb Scaled(double r, double g, double b) {
     auto channel = [](double v) {
-        return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+        return static_cast<double>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
     };
     return {channel(r), channel(g), channel(b)};
 }
@@ -103,35 +104,11 @@ Rgb Scaled(double r, double g, double b) {
     const int y = static_cast<int>(std::floor((ndcY + 1) / 2 * h));
     if (x < 0 || y < 0 || x >= image.width || y >= image.height)
         return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is off the image";
-    const std::uint8_t* p = image.AtGl(x, y);
-    if (std::abs(p[0] - want.r) <= tolerance && std::abs(p[1] - want.g) <= tolerance &&
-        std::abs(p[2] - want.b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "pixel (" << x << ", " << y << ") from the bottom left is " << int(p[0]) << ","
-           << int(p[1]) << "," << int(p[2]) << ", want " << want.r << "," << want.g << ","
-           << want.b;
-}
-
-std::string FrameName(int demo, int run = 1, int frame = 0) {
-    char name[40];
-    if (run == 1)
-        std::snprintf(name, sizeof name, "demo%02d-%04d.png", demo, frame);
-    else
-        std::snprintf(name, sizeof name, "demo%02d.%d-%04d.png", demo, run, frame);
-    return name;
-}
-
-std::vector<std::string> Files(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return test::PixelNear(image, x, y, want, tolerance);
 }
 
 // Runs the demos in one process off screen on the virtual clock, capturing every frame.
-void RunDemos(const std::vector<int>& demos, const test::TempDir& dir) {
+void RunDemos(const std::vector<int>& demos, const TempFolder& dir) {
     std::vector<std::string> args = {"--headless", "--no-sleep", "--capture", dir.path().string()};
     for (int demo : demos)
         args.insert(args.end(), {"--demo", std::to_string(demo)});
@@ -141,11 +118,11 @@ void RunDemos(const std::vector<int>& demos, const test::TempDir& dir) {
     EXPECT_EQ(result.err, "");
 }
 
-Image RunDemo(int demo, const test::TempDir& dir) {
+Image RunDemo(int demo, const TempFolder& dir) {
     RunDemos({demo}, dir);
     // A single frame, presented once.
-    EXPECT_EQ(Files(dir.path()), std::vector<std::string>{FrameName(demo)});
-    return test::ReadPng(dir.path() / FrameName(demo));
+    EXPECT_EQ(Files(dir.path()), std::vector<std::string>{FrameFileName(demo, 0)});
+    return test::ReadPng(dir.path() / FrameFileName(demo, 0));
 }
 
 // ---- Demo05 -------------------------------------------------------------------------------
@@ -153,7 +130,7 @@ Image RunDemo(int demo, const test::TempDir& dir) {
 // The triangle and the square land where their transforms put them under the identity
 // projection; the turns shrink the triangle's height and the square's width.
 TEST(Demos05To12, Demo05TipsTheTriangleAboutXAndTurnsTheSquareAboutY) {
-    test::TempDir dir;
+    TempFolder dir;
     Image image = RunDemo(5, dir);
     ASSERT_FALSE(image.empty());
 
@@ -191,7 +168,7 @@ TEST(Demos05To12, Demo05TipsTheTriangleAboutXAndTurnsTheSquareAboutY) {
 // Over a grid of points, the pixel shows the copy the depth test keeps: copies 2 and 3, moved
 // to z = -1, over copies 1 and 4; among equal depths the later copy (GL_LEQUAL).
 TEST(Demos05To12, Demo06KeepsTheNearerCopiesAndTheLaterOfEqualDepths) {
-    test::TempDir dir;
+    TempFolder dir;
     Image image = RunDemo(6, dir);
     ASSERT_FALSE(image.empty());
 
@@ -257,7 +234,7 @@ TEST(Demos05To12, Demo06KeepsTheNearerCopiesAndTheLaterOfEqualDepths) {
 // ---- Demo07 -------------------------------------------------------------------------------
 
 TEST(Demos05To12, Demo07PresentsOneUniformlyBlackFrame) {
-    test::TempDir dir;
+    TempFolder dir;
     Image image = RunDemo(7, dir);
     ASSERT_FALSE(image.empty());
     EXPECT_TRUE(std::all_of(image.rgb.begin(), image.rgb.end(), [](auto v) { return v == 0; }));
@@ -284,7 +261,7 @@ Vec3 FaceCentre(const Mat& modelView, const Face& face) {
 // With the identity projection and GL_LEQUAL the smaller z wins: the faces turned away from a
 // viewer on +z show, each at its own centre, where a correct view would show the front faces.
 TEST(Demos05To12, Demo08ShowsTheFacesTurnedAwayFromTheViewer) {
-    test::TempDir dir;
+    TempFolder dir;
     Image image = RunDemo(8, dir);
     ASSERT_FALSE(image.empty());
     const Mat modelView = Rotate(10.5, X) * Rotate(20.5, Y);
@@ -304,7 +281,7 @@ TEST(Demos05To12, Demo08ShowsTheFacesTurnedAwayFromTheViewer) {
 // Culling keeps the faces turned towards the viewer; the box has no lid, so where the lid would
 // be the background shows through.
 TEST(Demos05To12, Demo10ShowsTheBackgroundThroughTheOpenTop) {
-    test::TempDir dir;
+    TempFolder dir;
     Image image = RunDemo(10, dir);
     ASSERT_FALSE(image.empty());
     const Mat modelView = Rotate(30, X) * Rotate(10, Y);
@@ -323,7 +300,7 @@ TEST(Demos05To12, Demo10ShowsTheBackgroundThroughTheOpenTop) {
 // Each visible face is lit by light 0 from the viewer's side: colour times the sum of the
 // model's ambient 0.2, the light's ambient and the light's diffuse part by the facing.
 TEST(Demos05To12, Demo11LightsEachFaceByHowSquarelyItFacesTheLight) {
-    test::TempDir dir;
+    TempFolder dir;
     Image image = RunDemo(11, dir);
     ASSERT_FALSE(image.empty());
     const Mat modelView = Rotate(20, X) * Rotate(35, Y);
@@ -352,7 +329,7 @@ TEST(Demos05To12, Demo11LightsEachFaceByHowSquarelyItFacesTheLight) {
 // no depth test the last-drawn faces win: the front (green) over the back (red), and the four
 // sides as bands around it, in their own colours, drawn after both.
 TEST(Demos05To12, Demo09DrawsTheSidesOverTheFrontInA640By480Viewport) {
-    test::TempDir dir;
+    TempFolder dir;
     Image image = RunDemo(9, dir);
     ASSERT_FALSE(image.empty());
     ASSERT_EQ(image.width, 800);
@@ -379,7 +356,7 @@ TEST(Demos05To12, Demo09DrawsTheSidesOverTheFrontInA640By480Viewport) {
 // the model's ambient 0.2 grey, plus the light's red ambient 0.2 and red diffuse 0.5 by n.L,
 // plus the white specular (n.H)^20; the spot settings do not act on a directional light.
 TEST(Demos05To12, Demo12ShowsARedLitSphereWithAWhiteHighlight) {
-    test::TempDir dir;
+    TempFolder dir;
     Image image = RunDemo(12, dir);
     ASSERT_FALSE(image.empty());
     const Vec3 l = Normalised({2, 2, 3});
@@ -410,14 +387,14 @@ TEST(Demos05To12, Demo12ShowsARedLitSphereWithAWhiteHighlight) {
 // Two processes running the eight demos give the same frames, one frame a demo; a second run of
 // Demo12 in the same process draws the kept sphere and shows the same picture.
 TEST(Demos05To12, RunsRepeatFrameForFrame) {
-    test::TempDir first, second;
+    TempFolder first, second;
     const std::vector<int> demos = {5, 6, 7, 8, 9, 10, 11, 12, 12};
     RunDemos(demos, first);
     RunDemos(demos, second);
     std::vector<std::string> want;
     for (int demo = 5; demo <= 12; ++demo)
-        want.push_back(FrameName(demo));
-    want.push_back(FrameName(12, 2));
+        want.push_back(FrameFileName(demo, 0));
+    want.push_back(FrameFileName(12, 0, 2));
     std::sort(want.begin(), want.end());
     ASSERT_EQ(Files(first.path()), want);
     ASSERT_EQ(Files(second.path()), want);
@@ -426,8 +403,8 @@ TEST(Demos05To12, RunsRepeatFrameForFrame) {
         ASSERT_FALSE(a.empty()) << name;
         EXPECT_EQ(a.rgb, b.rgb) << name;
     }
-    EXPECT_EQ(test::ReadPng(first.path() / FrameName(12)).rgb,
-              test::ReadPng(first.path() / FrameName(12, 2)).rgb);
+    EXPECT_EQ(test::ReadPng(first.path() / FrameFileName(12, 0)).rgb,
+              test::ReadPng(first.path() / FrameFileName(12, 0, 2)).rgb);
 }
 
 } // namespace

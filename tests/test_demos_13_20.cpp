@@ -2,7 +2,9 @@
 // decides their colour: the blended bars, the fog's density with the distance, the reflection
 // inside the floor and nothing of it outside. And the reflection in a real window (under Xvfb)
 // is the one drawn off screen.
+#include "demos/frame_name.h"
 #include "support/bitmap_file.h"
+#include "support/pixels.h"
 #include "support/test_support.h"
 #include "support/virtual_display.h"
 
@@ -10,15 +12,9 @@
 
 #include <array>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -30,20 +26,13 @@ struct Rgb {
 };
 
 ::testing::AssertionResult Near(const Image& image, int x, int y, Rgb want, int tolerance = 2) {
-    const std::uint8_t* p = image.AtGl(x, y);
-    int r = static_cast<int>(std::lround(want.r * 255)),
-        g = static_cast<int>(std::lround(want.g * 255)),
-        b = static_cast<int>(std::lround(want.b * 255));
-    if (std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
-        std::abs(p[2] - b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "pixel (" << x << ", " << y << ") from the bottom left is " << int(p[0]) << ","
-           << int(p[1]) << "," << int(p[2]) << ", want " << r << "," << g << "," << b;
+    auto channel = [](double v) { return static_cast<double>(std::lround(v * 255)); };
+    return test::PixelNear(image, x, y, {channel(want.r), channel(want.g), channel(want.b)},
+                           tolerance);
 }
 
 // Runs one demo off screen and reads the frames asked for.
-std::vector<Image> RunDemo(int demo, const std::vector<int>& frames, const test::TempDir& dir,
+std::vector<Image> RunDemo(int demo, const std::vector<int>& frames, const TempFolder& dir,
                            std::vector<std::string> extra = {}) {
     std::string list;
     for (int f : frames)
@@ -56,11 +45,8 @@ std::vector<Image> RunDemo(int demo, const std::vector<int>& frames, const test:
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     std::vector<Image> images;
-    for (int f : frames) {
-        char name[32];
-        std::snprintf(name, sizeof name, "demo%02d-%04d.png", demo, f);
-        images.push_back(test::ReadPng(dir.path() / name));
-    }
+    for (int f : frames)
+        images.push_back(test::ReadPng(dir.path() / FrameFileName(demo, f)));
     return images;
 }
 
@@ -95,7 +81,7 @@ Pixel ProjectFromCamera(double x, double y, double z) {
 // Each bar is blended over what was there with its own alpha, in drawing order red, green, blue,
 // yellow, over the grey of the clear: (0.25, 0.25, 0.25).
 TEST(BlendedBars, EachCrossingBlendsTheLaterBarOverTheEarlier) {
-    test::TempDir dir;
+    TempFolder dir;
     Image image = RunDemo(15, {0}, dir)[0];
     ASSERT_FALSE(image.empty());
     auto over = [](Rgb top, double alpha, Rgb below) {
@@ -140,7 +126,7 @@ TEST(BlendedBars, EachCrossingBlendsTheLaterBarOverTheEarlier) {
 // pixel shows, which comes from casting the pixel's ray at the turned cube. (A lit colour is not
 // clamped before it is textured and fogged on this GL, so a white flag would not do.)
 TEST(FogCube, FogThickensWithTheDepthAtTheDensityOfTheFog) {
-    test::TempDir card, dir;
+    TempFolder card, dir;
     test::WriteBytes(card.path() / "saflag.bmp", test::BitmapFile::Plain(8, 8, 0, 0, 0).Bytes());
     const int frame = 20;
     Image image = RunDemo(18, {frame}, dir, {"--storage-card", card.path().string()})[0];
@@ -203,7 +189,7 @@ TEST(FogCube, FogThickensWithTheDepthAtTheDensityOfTheFog) {
 // every point within 0.5 of a cube's centre is inside the cube however it is turned. The floor's
 // near edge (z = 3) crosses the mirror image, so part of it lies outside the floor's outline.
 TEST(StencilReflection, TheMirrorImageShowsOnlyInsideTheFloor) {
-    test::TempDir dir;
+    TempFolder dir;
     Image image = RunDemo(20, {50}, dir)[0];
     ASSERT_FALSE(image.empty());
     const double h = 2.0;
@@ -239,57 +225,36 @@ TEST(StencilReflection, TheMirrorImageShowsOnlyInsideTheFloor) {
 bool RunInWindowUntil(std::vector<std::string> args, const std::string& display,
                       const fs::path& file) {
     args.insert(args.begin(), QUILLORY_BINARY);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment = {"DISPLAY=" + display};
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("DISPLAY=", 0) != 0)
-            environment.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    Process program(args, {.environment = {"DISPLAY=" + display}, .output = "/dev/null"});
+    if (!program.started())
         return false;
-    bool seen = false;
-    for (int waited = 0; waited < 60000 && !seen; waited += 20) {
-        seen = fs::exists(file);
-        int status = 0;
-        if (!seen && waitpid(pid, &status, WNOHANG) == pid)
+    for (int waited = 0; waited < 60000; waited += 20) {
+        if (fs::exists(file))
+            return true;
+        if (program.Wait(0))
             return false; // ended before drawing it
-        if (!seen)
-            usleep(20000);
+        usleep(20000);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return seen;
+    return false;
 }
 
 // The window's configuration keeps a stencil buffer too: the reflection, clipped to the floor,
 // is the same bit for bit as off screen.
 TEST(StencilReflection, TheWindowShowsTheFramesDrawnOffScreen) {
-    if (access("/usr/bin/Xvfb", X_OK) != 0)
+    if (!test::VirtualDisplay::Installed())
         GTEST_SKIP() << "Xvfb is not installed";
     test::VirtualDisplay screen;
     ASSERT_FALSE(screen.display().empty());
-    test::TempDir windowed, offScreen;
+    TempFolder windowed, offScreen;
     // A capture appears under its name only once it is written in full.
     ASSERT_TRUE(RunInWindowUntil({"--screen", "640x480", "--no-sleep", "--demo", "20", "--capture",
                                   windowed.path().string(), "--capture-frames", "0,50"},
-                                 screen.display(), windowed.path() / "demo20-0050.png"));
+                                 screen.display(), windowed.path() / FrameFileName(20, 50)));
     auto headless =
         test::RunQuillory({"--headless", "--screen", "640x480", "--no-sleep", "--demo", "20",
                            "--capture", offScreen.path().string(), "--capture-frames", "0,50"});
     ASSERT_EQ(headless.status, 0) << headless.err;
-    for (const char* name : {"demo20-0000.png", "demo20-0050.png"}) {
+    for (const std::string& name : {FrameFileName(20, 0), FrameFileName(20, 50)}) {
         Image inWindow = test::ReadPng(windowed.path() / name);
         Image offscreen = test::ReadPng(offScreen.path() / name);
         ASSERT_FALSE(inWindow.empty()) << name;

@@ -4,9 +4,11 @@
 // demo's lighting and texture combination give the colour. Near edges of faces, of quadrants and
 // of the texture, where filtering blends, nothing is checked.
 #include "demos/cube_tables.h"
+#include "demos/frame_name.h"
 #include "platform/ddraw.h"
 #include "platform/imaging.h"
 #include "support/encode_image.h"
+#include "support/pixels.h"
 #include "support/run_main.h"
 #include "support/test_support.h"
 
@@ -28,9 +30,7 @@ namespace {
 
 // ---- the pictures ---------------------------------------------------------------------------
 
-struct Rgb {
-    double r, g, b;
-};
+using test::Rgb;
 
 // Quadrants: top-left, top-right, bottom-left, bottom-right.
 const test::Colour kFirstColours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
@@ -251,14 +251,9 @@ int CompareWithGeometry(const Image& image, const Expectation& e, const Pose& po
                     continue;
                 want = Rgb{0, 0, 0};
             }
-            const std::uint8_t* p = image.AtGl(x, y);
-            if (std::abs(p[0] - want->r) > tolerance || std::abs(p[1] - want->g) > tolerance ||
-                std::abs(p[2] - want->b) > tolerance) {
-                if (++mismatches <= 5)
-                    ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is " << int(p[0])
-                                  << "," << int(p[1]) << "," << int(p[2]) << ", want " << want->r
-                                  << "," << want->g << "," << want->b;
-            }
+            ::testing::AssertionResult near = test::PixelNear(image, x, y, *want, tolerance);
+            if (!near && ++mismatches <= 5)
+                ADD_FAILURE() << what << ": " << near.message();
         }
     }
     EXPECT_EQ(mismatches, 0) << what;
@@ -308,17 +303,8 @@ class DemosOnTheirCard : public ::testing::Test {
         return image;
     }
 
-    test::TempDir card_, captures_;
+    TempFolder card_, captures_;
 };
-
-std::string FrameName(int demo, int frame, int run = 1) {
-    char name[40];
-    if (run == 1)
-        std::snprintf(name, sizeof name, "demo%02d-%04d.png", demo, frame);
-    else
-        std::snprintf(name, sizeof name, "demo%02d.%d-%04d.png", demo, run, frame);
-    return name;
-}
 
 // Demo21 turns from (0, 0) and Demo22 from (30, 60), by 10 degrees about X and 20 about Y a
 // frame, about the origin in parallel projection over the whole 800 x 480 surface. Both show the
@@ -332,7 +318,7 @@ TEST_F(DemosOnTheirCard, Demos21And22ShowThePictureOnTheTurningCube) {
     };
     for (Case c : {Case{21, 0, 0, 0}, Case{21, 7, 70, 140}, Case{21, 99, 990, 1980},
                    Case{22, 0, 30, 60}, Case{22, 7, 100, 200}, Case{22, 99, 1020, 2040}}) {
-        std::string name = FrameName(c.demo, c.frame);
+        std::string name = FrameFileName(c.demo, c.frame);
         Image image = Frame(name);
         ASSERT_FALSE(image.empty());
         Pose pose = Rotated(Rotated(Pose{}, c.ax, 'x'), c.ay, 'y');
@@ -345,7 +331,7 @@ TEST_F(DemosOnTheirCard, Demos21And22ShowThePictureOnTheTurningCube) {
 TEST_F(DemosOnTheirCard, Demo23SpinsTheColouredTriangle) {
     Run({23}, "0,10,last");
     for (int frame : {0, 10, 99}) {
-        Image image = Frame(FrameName(23, frame));
+        Image image = Frame(FrameFileName(23, frame));
         ASSERT_FALSE(image.empty());
         double c = std::cos(11.0 * frame * std::numbers::pi / 180);
         const double corners[3][2] = {{-25 * c, -25}, {25 * c, -25}, {0, 25}};
@@ -375,17 +361,17 @@ TEST_F(DemosOnTheirCard, Demos24And25ShowTheFlatCubeInTheirProjections) {
     const Expectation perspective{ShortCube(), {Projection::Perspective, 640, 480}, FlatColour};
     for (int frame : {0, 4, 99}) {
         Pose tilted = Rotated(Rotated(Pose{}, 45, 'x'), 11.0 * frame, 'y');
-        std::string name = FrameName(24, frame);
+        std::string name = FrameFileName(24, frame);
         EXPECT_GT(CompareWithGeometry(Frame(name), ortho, tilted, name), 300) << name;
         Pose away;
         away.translation = {0, 0, -50};
         away = Rotated(away, 11.0 * frame, 'y');
-        name = FrameName(25, frame);
+        name = FrameFileName(25, frame);
         EXPECT_GT(CompareWithGeometry(Frame(name), perspective, away, name), 100) << name;
     }
     // Face on, Demo25 shows only the front face, its edge 10 at 45 units: 2 x 5 / 45 of the
     // frustum's half-width of 0.55226 at unit distance, across 640 pixels.
-    Image front = Frame(FrameName(25, 0));
+    Image front = Frame(FrameFileName(25, 0));
     ASSERT_FALSE(front.empty());
     int green = 0;
     for (int x = 0; x < 640; ++x)
@@ -401,9 +387,9 @@ TEST_F(DemosOnTheirCard, Demos26And27ShowTheSkewedPicturesAndTheirSum) {
     const Expectation sum{ShortCube(), {Projection::Ortho20, 640, 480}, PictureSum};
     for (int frame : {0, 99}) {
         Pose tilted = Rotated(Rotated(Pose{}, 45, 'x'), 11.0 * frame, 'y');
-        std::string name = FrameName(26, frame);
+        std::string name = FrameFileName(26, frame);
         EXPECT_GT(CompareWithGeometry(Frame(name), one, tilted, name), 300) << name;
-        name = FrameName(27, frame);
+        name = FrameFileName(27, frame);
         EXPECT_GT(CompareWithGeometry(Frame(name), sum, tilted, name), 300) << name;
     }
 }
@@ -413,7 +399,7 @@ TEST_F(DemosOnTheirCard, Demos26And27ShowTheSkewedPicturesAndTheirSum) {
 TEST_F(DemosOnTheirCard, ASecondRunOfDemo24CarriesOnTheTurn) {
     Run({24, 24}, "0");
     const Expectation ortho{ShortCube(), {Projection::Ortho20, 640, 480}, FlatColour};
-    std::string name = FrameName(24, 0, 2);
+    std::string name = FrameFileName(24, 0, 2);
     Pose carried = Rotated(Rotated(Pose{}, 45, 'x'), 1100, 'y');
     EXPECT_GT(CompareWithGeometry(Frame(name), ortho, carried, name), 300);
 }
@@ -457,7 +443,7 @@ class PicturesThatFail : public ::testing::TestWithParam<CardCase> {};
 // obtained before the end is released: no imaging or DirectDraw object outlives the run.
 TEST_P(PicturesThatFail, DemosEndWithoutDrawingAndLeaveNothingBehind) {
     const CardCase& c = GetParam();
-    test::TempDir card, captures;
+    TempFolder card, captures;
     c.write(card.path());
     std::vector<std::string> args = {"--headless", "--no-sleep",    "--storage-card",   card.path(),
                                      "--capture",  captures.path(), "--capture-frames", "0"};
@@ -479,7 +465,7 @@ TEST_P(PicturesThatFail, DemosEndWithoutDrawingAndLeaveNothingBehind) {
     std::sort(drawn.begin(), drawn.end());
     std::vector<std::string> want;
     for (int demo : c.drawingDemos)
-        want.push_back(FrameName(demo, 0));
+        want.push_back(FrameFileName(demo, 0));
     EXPECT_EQ(drawn, want);
     EXPECT_EQ(ImagingLiveObjectCount(), imagingBefore);
     EXPECT_EQ(DirectDrawLiveObjectCount(), directDrawBefore);

@@ -134,7 +134,7 @@ class DrawingCanvas : public ::testing::Test {
         factory_ = nullptr;
     }
 
-    test::TempDir folder_;
+    TempFolder folder_;
     IImagingFactory* factory_ = nullptr;
 };
 
@@ -364,7 +364,7 @@ TEST_F(DrawingCanvas, EveryDeviceContextIsInOneRegistry) {
 // system would; the imaging factory's files go the same way. Another thread keeps its own.
 TEST(LastError, FilesThatDoNotOpenSayWhy) {
     test::ForgetImagingLeftovers();
-    test::TempDir folder;
+    TempFolder folder;
     test::WriteFile(folder.path() / "there.txt", {'x'});
     struct Case {
         std::u16string path;

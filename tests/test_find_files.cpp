@@ -52,7 +52,7 @@ std::vector<std::string> Names(const std::map<std::string, DWORD>& found) {
 } // namespace
 
 TEST(FindFiles, PatternsMatchWithoutRegardToCase) {
-    test::TempDir dir;
+    TempFolder dir;
     for (const char* name : {"song.mp3", "LOUD.MP3", "mixed.Mp3", "mp3", "x.mp3x", "a.mp3.bak",
                              "Ärger.txt", "ärger2.txt", "lied.ÄX"})
         Touch(dir.path() / name);
@@ -88,7 +88,7 @@ TEST(FindFiles, PatternsMatchWithoutRegardToCase) {
 }
 
 TEST(FindFiles, NothingToReportIsAnInvalidHandleWithTheReason) {
-    test::TempDir dir;
+    TempFolder dir;
     Touch(dir.path() / "file.mp3");
     fs::create_directory(dir.path() / "empty");
     struct Case {
@@ -122,7 +122,7 @@ TEST(FindFiles, NothingToReportIsAnInvalidHandleWithTheReason) {
 // A device path built from a reported name must name the same host file, so names that
 // cannot make the round trip are left out, and counted.
 TEST(FindFiles, NamesWithoutAFaithfulDevicePathAreLeftOutAndCounted) {
-    test::TempDir dir;
+    TempFolder dir;
     Touch(dir.path() / "good.mp3");
     Touch(dir.path() / "노래.mp3");
     Touch(dir.path() / "bad\xff.mp3");
@@ -142,7 +142,7 @@ TEST(FindFiles, NamesWithoutAFaithfulDevicePathAreLeftOutAndCounted) {
 // Links are reported as what they lead to, even back up the path: a walk keeps to each folder
 // once by its identity, which is the same whatever path leads to it.
 TEST(FindFiles, LinksAreReportedAsWhatTheyLeadTo) {
-    test::TempDir dir;
+    TempFolder dir;
     fs::path root = dir.path() / "music";
     fs::create_directories(root / "sub");
     fs::create_directories(dir.path() / "elsewhere");
@@ -185,7 +185,7 @@ TEST(FindFiles, LinksAreReportedAsWhatTheyLeadTo) {
 // Searches on one folder follow one another closely, and each must see the folder as it is
 // now, however recently the previous one listed it.
 TEST(FindFiles, SearchesSeeTheFolderAsItIsNow) {
-    test::TempDir dir;
+    TempFolder dir;
     const fs::path elsewhere = dir.path() / "elsewhere";
     fs::create_directory(elsewhere);
 
@@ -266,7 +266,7 @@ TEST(FindFiles, SearchesSeeTheFolderAsItIsNow) {
 }
 
 TEST(FindFiles, AFolderOfLongNamesIsListedWhole) {
-    test::TempDir dir;
+    TempFolder dir;
     // More names than one listing holds: the rest is read as the search goes.
     std::vector<std::string> all, music;
     for (int i = 0; i < 2500; ++i) {

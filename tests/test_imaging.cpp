@@ -112,7 +112,7 @@ class Imaging : public ::testing::Test {
         return pixels;
     }
 
-    test::TempDir card;
+    TempFolder card;
     IImagingFactory* factory = nullptr;
 };
 

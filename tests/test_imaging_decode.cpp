@@ -35,7 +35,7 @@ class ImageDecode : public ::testing::Test {
         return u"\\SD Card\\" + std::u16string(name.begin(), name.end());
     }
 
-    test::TempDir card;
+    TempFolder card;
 };
 
 // The quadrant centres of a width x height RGB565 buffer.

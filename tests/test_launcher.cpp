@@ -1,5 +1,6 @@
 // The launcher's dialog template, its message map, and the command line.
 #include "demos/demo_index.h"
+#include "demos/frame_name.h"
 #include "launcher/launcher_dlg.h"
 #include "launcher/launcher_options.h"
 #include "launcher/resources.h"
@@ -75,7 +76,7 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
     UseVirtualClock(true);
     std::string error;
     ASSERT_TRUE(StartWindowSystem(true, error)) << error;
-    test::TempDir dir;
+    TempFolder dir;
     // The demos that read pictures find them on the build's sample card.
     SetStorageCardFolder(std::filesystem::path(QUILLORY_BUILD_DIR) / "bin" / "SD Card");
     // Only the frame the test looks for: capturing every frame of every demo costs minutes.
@@ -91,12 +92,8 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
 
     EXPECT_EQ(result, IDOK);
     for (int n = 1; n <= 33; ++n) {
-        char file[32], message[64];
-        std::snprintf(file, sizeof file, "demo%02d-0000.png", n);
-        std::snprintf(message, sizeof message, "quillory: Demo %02d is not available yet; ", n);
-        bool available = IsDemoAvailable(n);
-        EXPECT_EQ(std::filesystem::exists(dir.path() / file), available) << file;
-        EXPECT_EQ(err.find(message) != std::string::npos, !available) << message;
+        std::string file = FrameFileName(n, 0);
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / file)) << file;
     }
 }
 
@@ -142,7 +139,7 @@ TEST(LauncherStatus, NamesTheDemoUnderThePointerAndTheControls) {
         char name[16];
         std::snprintf(name, sizeof name, "Demo%02d: ", number);
         std::string line = name + std::string(FindDemo(number)->description);
-        return line + (IsDemoAvailable(number) ? state : " (not built yet)");
+        return line + state;
     };
     ASSERT_EQ(dialog.lines.size(), 5u);
     EXPECT_EQ(dialog.lines[0], nothing);
@@ -242,7 +239,7 @@ TEST(CommandLine, RefusesWrongOptionsWithOneLineAndStatusTwo) {
 // Nothing given on the command line is dropped without a word: an option given twice that
 // takes one value, two commands, or an option where it would do nothing is a usage error.
 TEST(CommandLine, RefusesOptionsGivenTwiceOrThatDoNotGoTogether) {
-    test::TempDir dir;
+    TempFolder dir;
     std::string track = (dir.path() / "a.mp3").string();
     std::ofstream(track) << "not a tag";
     std::string folder = dir.path().string();
@@ -285,7 +282,7 @@ TEST(CommandLine, RefusesOptionsGivenTwiceOrThatDoNotGoTogether) {
 // What the rules allow: --tag's files add up, a flag said twice is said once, --help answers
 // before anything after it is looked at.
 TEST(CommandLine, RepeatsWhatAddsUpAndAnswersHelpAtOnce) {
-    test::TempDir dir;
+    TempFolder dir;
     std::string track = (dir.path() / "a.mp3").string();
     std::ofstream(track) << "not a tag";
     struct Case {
@@ -364,23 +361,6 @@ TEST(DisplayChoice, ADisplayOutOfReachIsReportedAndInteractiveNeedsOne) {
     }
 }
 
-TEST(CommandLine, ADemoNotBuiltYetIsReportedNotFaked) {
-    for (int n = 1; n <= 33; ++n) {
-        if (IsDemoAvailable(n))
-            continue;
-        auto result = test::RunQuillory({"--headless", "--no-sleep", "--demo", std::to_string(n)});
-        char message[128];
-        std::snprintf(message, sizeof message,
-                      "quillory: Demo %02d is not available yet; --list shows the demos this "
-                      "build has\n",
-                      n);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.err, message);
-        return; // one is enough to show the path
-    }
-    GTEST_SKIP() << "every demo is built";
-}
-
 TEST(CommandLine, ListsEveryDemo) {
     auto result = test::RunQuillory({"--list"});
     EXPECT_EQ(result.status, 0);
@@ -389,7 +369,7 @@ TEST(CommandLine, ListsEveryDemo) {
 }
 
 TEST(Capture, AFolderThatCannotBeWrittenStopsTheRunWithStatusOne) {
-    test::TempDir dir;
+    TempFolder dir;
     auto blocker = dir.path() / "file";
     std::FILE* f = std::fopen(blocker.c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -415,7 +395,7 @@ TEST(Capture, AFolderThatCannotBeWrittenStopsTheRunWithStatusOne) {
 
 // A frame asked for by number that the run never presented is reported, once for each run.
 TEST(Capture, FramesNeverPresentedAreReported) {
-    test::TempDir dir;
+    TempFolder dir;
     auto result =
         test::RunQuillory({"--headless", "--no-sleep", "--demo", "1", "--demo", "1", "--capture",
                            dir.path().string(), "--capture-frames", "0,7,last,3"});
@@ -429,7 +409,7 @@ TEST(Capture, FramesNeverPresentedAreReported) {
 }
 
 TEST(Capture, NamesFramesPerRunAndKeepsOnlyTheFramesAskedFor) {
-    test::TempDir dir;
+    TempFolder dir;
     auto result =
         test::RunQuillory({"--headless", "--no-sleep", "--demo", "1", "--demo", "2", "--demo", "1",
                            "--capture", dir.path().string(), "--capture-frames", "last"});

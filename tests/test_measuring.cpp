@@ -1,6 +1,7 @@
 // Measuring: the frame-time report's figures and its refusals, the gallery, and validation
 // against the reference frames kept in the repository.
 #include "demos/demo_index.h"
+#include "demos/frame_name.h"
 #include "launcher/frame_check.h"
 #include "launcher/gallery.h"
 #include "platform/png_file.h"
@@ -180,7 +181,7 @@ TEST(MeasuringOptions, RefuseWhatCannotGoTogether) {
 }
 
 TEST(RunReport, AReportThatCannotBeWrittenStopsBeforeAnyDemo) {
-    test::TempDir dir;
+    TempFolder dir;
     fs::create_directory(dir.path() / "folder.json");
     const std::pair<fs::path, const char*> cases[] = {
         {dir.path() / "missing" / "report.json", "does not exist"},
@@ -204,7 +205,7 @@ std::string ReadBytes(const fs::path& file) {
 
 // Demo29's gallery frame is 30: its cell must be that frame, each 4 x 4 block averaged.
 TEST(Gallery, IsTheSameEveryTimeAndEachCellIsItsDemosFrame) {
-    test::TempDir dir;
+    TempFolder dir;
     std::vector<std::string> demos = {"--demo", "1", "--demo", "29"};
     auto run = [&](const char* name) {
         std::vector<std::string> args = demos;
@@ -224,7 +225,7 @@ TEST(Gallery, IsTheSameEveryTimeAndEachCellIsItsDemosFrame) {
         test::RunQuillory({"--headless", "--no-sleep", "--demo", "29", "--capture",
                            dir.path().string(), "--capture-frames", "30"});
     ASSERT_EQ(capture.status, 0) << capture.err;
-    test::Image frame = test::ReadPng(dir.path() / "demo29-0030.png");
+    test::Image frame = test::ReadPng(dir.path() / FrameFileName(29, 30));
     test::Image sheet = test::ReadPng(dir.path() / "first.png");
     ASSERT_EQ(frame.width, 800);
     GalleryLayout layout = LayoutGallery(800, 480, 2);
@@ -261,10 +262,8 @@ class ValidationOfDemo : public ::testing::TestWithParam<int> {};
 
 TEST_P(ValidationOfDemo, PassesHere) {
     int demo = GetParam();
-    if (!IsDemoAvailable(demo))
-        GTEST_SKIP() << "not built yet";
-    char name[32], ok[32];
-    std::snprintf(name, sizeof name, "demo%02d-", demo);
+    std::string name = RunName(demo) + "-";
+    char ok[32];
     std::snprintf(ok, sizeof ok, "Demo%02d ok\n", demo);
     bool referenced = false;
     for (const auto& entry :
@@ -304,15 +303,15 @@ void WritePicture(const fs::path& file, const Picture& p) {
 // Copies of the references, broken on purpose: Demo03's mirrored, Demo29's second frame darker,
 // Demo02's removed.
 TEST(Validation, FailsNamingTheDemoAndFrameThatDoNotMatch) {
-    test::TempDir dir;
+    TempFolder dir;
     fs::copy(fs::path(QUILLORY_SOURCE_DIR) / "data" / "references", dir.path());
-    fs::remove(dir.path() / "demo02-0000.png");
-    Picture three = ReadPicture(dir.path() / "demo03-0000.png");
-    WritePicture(dir.path() / "demo03-0000.png",
+    fs::remove(dir.path() / FrameFileName(2, 0));
+    Picture three = ReadPicture(dir.path() / FrameFileName(3, 0));
+    WritePicture(dir.path() / FrameFileName(3, 0),
                  Changed(three, [&](Picture& p, int x, int y, std::uint8_t* px) {
                      std::copy_n(&three.rgb[(y * p.width + p.width - 1 - x) * 3], 3, px);
                  }));
-    fs::path late = dir.path() / "demo29-0099.png";
+    fs::path late = dir.path() / FrameFileName(29, 99);
     WritePicture(late, Changed(ReadPicture(late), [](Picture&, int, int, std::uint8_t* px) {
                      for (int c = 0; c < 3; ++c)
                          px[c] = static_cast<std::uint8_t>(px[c] * 3 / 4);
@@ -336,7 +335,7 @@ TEST(Validation, FailsNamingTheDemoAndFrameThatDoNotMatch) {
 }
 
 TEST(Validation, WithoutReferencesNothingPasses) {
-    test::TempDir dir;
+    TempFolder dir;
     test::RunResult missing =
         test::RunQuillory({"--validate", "--references", (dir.path() / "none").string()});
     EXPECT_EQ(missing.status, 1);

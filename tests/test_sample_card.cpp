@@ -205,11 +205,11 @@ TEST(SampleCard, PicturesAreJpegFilesOfTheirSize) {
 }
 
 TEST(SampleCard, GeneratingAgainGivesTheSameBytes) {
-    test::TempDir scratch;
+    TempFolder scratch;
     fs::path card = scratch.path() / "card", beside = scratch.path() / "beside";
-    std::string command = "\"" QUILLORY_BUILD_DIR "/tools/make_storage_card\" \"" + card.string() +
-                          "\" \"" + beside.string() + "\"";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    test::RunResult made =
+        test::Run({QUILLORY_BUILD_DIR "/tools/make_storage_card", card.string(), beside.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
 
     int compared = 0;
     for (const auto& entry : fs::recursive_directory_iterator(card)) {

@@ -1,6 +1,7 @@
 // Demos that fix their viewport draw the same picture in the lower-left corner of any screen,
 // and leave the rest of a larger surface as cleared; the surface itself follows the screen.
 #include "demos/demo_index.h"
+#include "demos/frame_name.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -37,14 +38,8 @@ struct Screen {
 };
 const Screen kScreens[] = {{800, 480}, {1024, 600}};
 
-std::string FrameName(int demo, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "demo%02d-%04d.png", demo, frame);
-    return name;
-}
-
 TEST(ScreenSizes, FixedViewportsDrawTheSamePictureOnEveryScreen) {
-    test::TempDir folders[2];
+    TempFolder folders[2];
     for (int s = 0; s < 2; ++s) {
         std::vector<std::string> args = {
             "--headless",
@@ -68,8 +63,10 @@ TEST(ScreenSizes, FixedViewportsDrawTheSamePictureOnEveryScreen) {
         if (!IsDemoAvailable(demo.number))
             continue;
         SCOPED_TRACE("Demo" + std::to_string(demo.number));
-        test::Image small = test::ReadPng(folders[0].path() / FrameName(demo.number, demo.frame));
-        test::Image large = test::ReadPng(folders[1].path() / FrameName(demo.number, demo.frame));
+        test::Image small =
+            test::ReadPng(folders[0].path() / FrameFileName(demo.number, demo.frame));
+        test::Image large =
+            test::ReadPng(folders[1].path() / FrameFileName(demo.number, demo.frame));
         ASSERT_EQ(small.width, kScreens[0].width);
         ASSERT_EQ(small.height, kScreens[0].height);
         ASSERT_EQ(large.width, kScreens[1].width);

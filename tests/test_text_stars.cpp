@@ -1,4 +1,5 @@
 // Demo31: the word GDI draws into its bitmap, and the stars that carry it, run off screen.
+#include "demos/frame_name.h"
 #include "demos/text_stars.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
@@ -160,7 +161,7 @@ TEST(TextStars, StarZeroIsRebornInFrameZeroAndStarNineteenTurnsAboutTheCentre) {
     // runs move both.
     crt::srand(1);
     g_starSpin = 0.0f;
-    test::TempDir dir;
+    TempFolder dir;
     ASSERT_EQ(test::RunMain({"--headless", "--no-sleep", "--demo", "31", "--capture",
                              dir.path().string(), "--capture-frames", "0"}),
               0);
@@ -189,7 +190,7 @@ TEST(TextStars, StarZeroIsRebornInFrameZeroAndStarNineteenTurnsAboutTheCentre) {
     // Frame 0: star 0 lies unturned at the centre, 15 units away. Its left eighth (x from -1 to
     // -0.75) is covered by no other star; there the first syllable's left part shows, the top row
     // of the text at the quad's lower edge.
-    test::Image image = test::ReadPng(dir.path() / "demo31-0000.png");
+    test::Image image = test::ReadPng(dir.path() / FrameFileName(31, 0));
     ASSERT_FALSE(image.empty());
     TextBitmap bitmap;
     const double halfWidth = 15.0 * std::tan(22.5 * M_PI / 180.0) * (4.0 / 3.0);

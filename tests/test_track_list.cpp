@@ -67,7 +67,7 @@ class TrackListTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_EQ(CreateTrackList(), 1); }
     void TearDown() override { DestroyTrackList(); }
-    test::TempDir dir;
+    TempFolder dir;
 };
 
 } // namespace
@@ -311,7 +311,7 @@ TEST(PathArray, SortParksItsComparatorOnlyForTheSort) {
 }
 
 TEST(ScanCommand, PrintsHostPathsOfTheMusicInAFolder) {
-    test::TempDir dir;
+    TempFolder dir;
     fs::path music = dir.path() / "음악";
     Touch(music / "노래.mp3");
     Touch(music / "b.WAV");
@@ -328,7 +328,7 @@ TEST(ScanCommand, PrintsHostPathsOfTheMusicInAFolder) {
 
 // Every line maps back to exactly one file; what cannot be listed is counted on stderr.
 TEST(ScanCommand, NamesAreEscapedAndWhatIsLeftOutIsCounted) {
-    test::TempDir dir;
+    TempFolder dir;
     fs::path music = dir.path() / "music";
     for (const char* name : {"a\nnew line.mp3", "b\ttab.mp3", "c\x1b[31m.mp3", "d\x7f.mp3",
                              "e\xc2\x85.mp3", "f\xc3\xa9.mp3", "g\\h.mp3", "x\xff.mp3"})
@@ -355,7 +355,7 @@ TEST(ScanCommand, NamesAreEscapedAndWhatIsLeftOutIsCounted) {
 }
 
 TEST(ScanCommand, RefusesWhatIsNotAFolder) {
-    test::TempDir dir;
+    TempFolder dir;
     Touch(dir.path() / "song.mp3");
     fs::path deep = dir.path();
     while (deep.string().size() < MAX_PATH)

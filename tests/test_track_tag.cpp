@@ -43,7 +43,7 @@ class TrackTagTest : public ::testing::Test {
         return std::string(reinterpret_cast<const char*>(g_coverData),
                            static_cast<std::size_t>(g_coverSize));
     }
-    test::TempDir dir_;
+    TempFolder dir_;
 };
 
 const std::string kJpeg = "\xFF\xD8\xFF\xE0jpeg-one\xFF\xD9"s;
@@ -436,25 +436,6 @@ TEST_F(TrackTagTest, EachReadStartsAfresh) {
     EXPECT_EQ(ReadTrackTag(nullptr), -1);
     std::u16string tooLong = u"\\SD Card\\" + std::u16string(5000, u'x') + u".mp3";
     EXPECT_EQ(ReadTrackTag(tooLong.c_str()), -1);
-}
-
-// Unsynchronisation as a tag writer applies it: a zero byte after every 0xFF that is followed
-// by 0xE0 or more, by a zero byte, or by nothing.
-std::string Unsynchronised(const std::string& bytes) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out += bytes[i];
-        unsigned char next = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-        if (static_cast<unsigned char>(bytes[i]) == 0xFF && (next >= 0xE0 || next == 0))
-            out += '\0';
-    }
-    return out;
-}
-
-// A version 4 frame with its format flags, the data stored as given.
-std::string Frame4(const std::string& id, int formatFlags, const std::string& stored) {
-    return id + Synchsafe(static_cast<std::uint32_t>(stored.size())) + '\0' +
-           static_cast<char>(formatFlags) + stored;
 }
 
 TEST_F(TrackTagTest, UnsynchronisedTagsReadAsWritten) {

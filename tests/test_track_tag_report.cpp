@@ -75,7 +75,7 @@ class TagCommandTest : public ::testing::Test {
         WriteFile(path, bytes);
         return path.string();
     }
-    test::TempDir dir_;
+    TempFolder dir_;
 };
 
 const std::string kCover = "\xFF\xD8\xFF\xE0jpeg-one\xFF\xD9"s;

@@ -1,5 +1,6 @@
 // The X11 back end: how the dialog reads clicks and keys, and the real window under a virtual X
 // server (Xvfb) that each test starts for itself; skipped where Xvfb is not installed.
+#include "demos/frame_name.h"
 #include "launcher/resources.h"
 #include "platform/backend.h"
 #include "platform/system.h"
@@ -21,16 +22,12 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 // Only to play the window manager's part: its close button.
 #include <X11/Xlib.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -45,96 +42,13 @@ std::string ReadFile(const fs::path& file) {
     return text.str();
 }
 
-bool InPath(const std::string& tool) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':'))
-        if (!folder.empty() && access((fs::path(folder) / tool).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
+using test::Child;
+using test::Files;
+using test::InPath;
+using test::RunResult;
 
-// A program started in the background, its output going to files; killed if still running
-// when the object goes.
-class Process {
-  public:
-    // Descriptors that are not close-on-exec are passed on as they are.
-    Process(const std::vector<std::string>& args, const fs::path& folder)
-        : out_(folder / "out"), err_(folder / "err") {
-        std::vector<std::string> strings = args;
-        std::vector<char*> argv;
-        for (auto& s : strings)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Process() { Kill(); }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    // The exit status once it has ended within `seconds` (-1 for a signal); nullopt if not.
-    std::optional<int> Wait(double seconds) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (pid_ > 0) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline)
-                return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return status_;
-    }
-    void Kill() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-    // Asks it to end, and makes it end if it has not within `seconds`.
-    void Terminate(double seconds) {
-        if (pid_ > 0)
-            kill(pid_, SIGTERM);
-        if (!Wait(seconds))
-            Kill();
-    }
-    std::string out() const { return ReadFile(out_); }
-    std::string err() const { return ReadFile(err_); }
-
-  private:
-    fs::path out_, err_;
-    pid_t pid_ = -1;
-    int status_ = -1;
-};
-
-struct ToolResult {
-    int status = -1;
-    std::string out;
-};
-
-ToolResult RunTool(const std::vector<std::string>& args, double seconds = 30) {
-    test::TempDir folder;
-    Process tool(args, folder.path());
-    ToolResult result;
-    std::optional<int> status = tool.Wait(seconds);
-    result.status = status.value_or(-1);
-    result.out = tool.out();
-    return result;
+RunResult RunTool(const std::vector<std::string>& args, double seconds = 30) {
+    return test::Run(args, {}, seconds);
 }
 
 bool WaitUntil(const std::function<bool()>& condition, double seconds = 20) {
@@ -165,11 +79,9 @@ class VirtualScreen {
         if (pipe(fds) != 0)
             return;
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        xvfb_ = std::make_unique<Process>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     "1024x768x24", "-nolisten", "tcp", "-noreset", "-fbdir",
-                                     folder_.path().string(), "-audit", "2"},
-            folder_.path());
+        xvfb_ = std::make_unique<Child>(std::vector<std::string>{
+            "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+            "-nolisten", "tcp", "-noreset", "-fbdir", folder_.path().string(), "-audit", "2"});
         close(fds[1]);
         std::string number;
         char c = 0;
@@ -228,8 +140,8 @@ class VirtualScreen {
     }
 
   private:
-    test::TempDir folder_;
-    std::unique_ptr<Process> xvfb_;
+    TempFolder folder_;
+    std::unique_ptr<Child> xvfb_;
     std::string display_;
 };
 
@@ -264,21 +176,13 @@ class X11Test : public ::testing::Test {
     std::optional<std::string> savedDisplay_;
 };
 
-std::vector<std::string> Files(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool SameImage(const test::Image& a, const test::Image& b) {
     return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
 }
 
 // The window's place and size as xwininfo reports them: x, y, width, height.
 std::optional<std::array<int, 4>> WindowGeometry(const std::string& name) {
-    ToolResult info = RunTool({"xwininfo", "-name", name});
+    RunResult info = RunTool({"xwininfo", "-name", name});
     if (info.status != 0)
         return std::nullopt;
     std::array<int, 4> geometry{};
@@ -466,7 +370,7 @@ TEST_F(X11Test, DemosRenderInTheWindowAsOffScreen) {
         {"6", "9", "12"},
     };
     for (const auto& demos : cases) {
-        test::TempDir windowed, offScreen;
+        TempFolder windowed, offScreen;
         std::vector<std::string> args = {"--screen", "640x480", "--no-sleep"};
         for (const std::string& demo : demos)
             args.insert(args.end(), {"--demo", demo});
@@ -504,7 +408,7 @@ TEST_F(X11Test, DemosRenderInTheWindowAsOffScreen) {
 // Demo27 draws its two pictures added on two texture units, in a 640 x 480 viewport of the
 // 800 x 480 window: its frames in the window equal those off screen.
 TEST_F(X11Test, Demo27RendersInTheWindowAsOffScreen) {
-    test::TempDir windowed, offScreen;
+    TempFolder windowed, offScreen;
     std::vector<std::string> args = {"--screen", "800x480",          "--no-sleep", "--demo",
                                      "27",       "--capture-frames", "0,50,last"};
     auto windowArgs = args, headlessArgs = args;
@@ -517,8 +421,8 @@ TEST_F(X11Test, Demo27RendersInTheWindowAsOffScreen) {
     ASSERT_EQ(test::RunQuillory(headlessArgs).status, 0);
 
     std::vector<std::string> names = Files(windowed.path());
-    ASSERT_EQ(names,
-              (std::vector<std::string>{"demo27-0000.png", "demo27-0050.png", "demo27-0099.png"}));
+    ASSERT_EQ(names, (std::vector<std::string>{FrameFileName(27, 0), FrameFileName(27, 50),
+                                               FrameFileName(27, 99)}));
     ASSERT_EQ(names, Files(offScreen.path()));
     for (const std::string& name : names) {
         test::Image inWindow = test::ReadPng(windowed.path() / name);
@@ -536,10 +440,9 @@ TEST_F(X11Test, Demo27RendersInTheWindowAsOffScreen) {
 // a disabled button ignores a click, the Left key asks for Demo30, a click on the dialog ends it.
 TEST_F(X11Test, LauncherWindowFillsTheScreenAndTakesInput) {
     RequireTools({"xwininfo", "xprop", "xdotool"});
-    test::TempDir folder, captures;
-    Process program({QUILLORY_BINARY, "--interactive", "--screen", "640x480", "--no-sleep",
-                     "--capture", captures.path().string(), "--capture-frames", "last"},
-                    folder.path());
+    TempFolder captures;
+    Child program({QUILLORY_BINARY, "--interactive", "--screen", "640x480", "--no-sleep",
+                   "--capture", captures.path().string(), "--capture-frames", "last"});
     ASSERT_TRUE(program.started());
     // Made at the template's size, then given the screen's.
     std::optional<std::array<int, 4>> geometry;
@@ -553,26 +456,27 @@ TEST_F(X11Test, LauncherWindowFillsTheScreenAndTakesInput) {
     EXPECT_NE(RunTool({"xprop", "-name", "Quillory", "_NET_WM_ICON"}).out.find("Icon (48 x 48)"),
               std::string::npos);
 
-    ToolResult input =
+    RunResult input =
         RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quillory$",
                  "mousemove", "--window", "%1", std::to_string(kDemo01X), std::to_string(kDemo01Y),
                  "click", "1", "key", "Left"});
     ASSERT_EQ(input.status, 0);
     // The last frame is saved when the demo has ended; a click made before that would be
     // dropped, as input during a demo is.
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(captures.path() / "demo30-0189.png"); }, 120));
+    ASSERT_TRUE(
+        WaitUntil([&] { return fs::exists(captures.path() / FrameFileName(30, 189)); }, 120));
     ASSERT_EQ(RunTool({"xdotool", "search", "--name", "^Quillory$", "mousemove", "--window", "%1",
                        std::to_string(kEmptyX), std::to_string(kEmptyY), "click", "1"})
                   .status,
               0);
     EXPECT_EQ(program.Wait(60), 0);
-    EXPECT_FALSE(fs::exists(captures.path() / "demo01-0000.png"));
+    EXPECT_FALSE(fs::exists(captures.path() / FrameFileName(1, 0)));
 }
 
 // The cover flow's frames from a card of three solid covers: 19 steps of 10 identical frames,
 // each step lasting 300 ms on the real clock, long enough to be seen on the screen.
 std::vector<test::Image> CoverFlowSteps(const fs::path& card) {
-    test::TempDir reference;
+    TempFolder reference;
     std::string frames;
     for (int step = 0; step < 19; ++step)
         frames += (step ? "," : "") + std::to_string(step * 10 + 5);
@@ -596,15 +500,14 @@ constexpr int kButtonsHeight = 220;
 // was, and waits for the next click.
 TEST_F(X11Test, AClickedDemoShowsAndTheLauncherComesBack) {
     RequireTools({"xdotool"});
-    test::TempDir card, folder, captures;
+    TempFolder card, captures;
     covers::WriteColourTracks(card.path(), 3);
     std::vector<test::Image> steps = CoverFlowSteps(card.path());
     ASSERT_EQ(steps.size(), 19u);
 
-    Process program({QUILLORY_BINARY, "--interactive", "--enable-all", "--screen", "640x480",
-                     "--storage-card", card.path().string(), "--capture", captures.path().string(),
-                     "--capture-frames", "0"},
-                    folder.path());
+    Child program({QUILLORY_BINARY, "--interactive", "--enable-all", "--screen", "640x480",
+                   "--storage-card", card.path().string(), "--capture", captures.path().string(),
+                   "--capture-frames", "0"});
     auto moveTo = [](int x, int y, std::vector<std::string> then = {}) {
         std::vector<std::string> args = {
             "xdotool",   "search",   "--sync", "--onlyvisible",   "--name",         "^Quillory$",
@@ -623,7 +526,7 @@ TEST_F(X11Test, AClickedDemoShowsAndTheLauncherComesBack) {
     ASSERT_EQ(moveTo(kDemo30X, kDemo30Y, {"mousedown", "1"}), 0);
     EXPECT_TRUE(WaitUntil([&] { return face() == 0xB8C8DC; })) << std::hex << face();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(fs::exists(captures.path() / "demo30-0000.png")) << "ran on the press";
+    EXPECT_FALSE(fs::exists(captures.path() / FrameFileName(30, 0))) << "ran on the press";
 
     ASSERT_EQ(RunTool({"xdotool", "mouseup", "1"}).status, 0);
     test::Image shown;
@@ -646,7 +549,7 @@ TEST_F(X11Test, AClickedDemoShowsAndTheLauncherComesBack) {
 
 // What a window manager's close button sends: WM_DELETE_WINDOW to the named window.
 bool RequestClose(const std::string& display, const std::string& name) {
-    ToolResult found = RunTool({"xdotool", "search", "--name", name});
+    RunResult found = RunTool({"xdotool", "search", "--name", name});
     if (found.status != 0)
         return false;
     Display* connection = XOpenDisplay(display.c_str());
@@ -683,10 +586,9 @@ TEST_F(X11Test, ACloseRequestDuringALongDemoEndsTheProgramAtOnce) {
     for (Request request : {Close, Destroy, Escape}) {
         bool destroy = request == Destroy;
         SCOPED_TRACE(request == Close ? "WM_DELETE_WINDOW" : destroy ? "window destroyed" : "Esc");
-        test::TempDir folder, captures;
-        Process program({QUILLORY_BINARY, "--demo", "28", "--screen", "640x480", "--capture",
-                         captures.path().string()},
-                        folder.path());
+        TempFolder captures;
+        Child program({QUILLORY_BINARY, "--demo", "28", "--screen", "640x480", "--capture",
+                       captures.path().string()});
         ASSERT_TRUE(WaitUntil([&] { return LastCapturedFrame(captures.path()) >= 5; }));
         std::vector<std::string> xdotool = {"xdotool", "search", "--name", "^Quillory$"};
         if (destroy)
@@ -721,18 +623,18 @@ TEST_F(X11Test, LosingTheDisplayEndsTheProgramWithOneLine) {
         if (!screen_)
             screen_ = std::make_unique<VirtualScreen>();
         setenv("DISPLAY", screen_->display().c_str(), 1);
-        test::TempDir folder, captures;
+        TempFolder captures;
         std::vector<std::string> command = {
             QUILLORY_BINARY,          "--screen",         "640x480", "--capture",
             captures.path().string(), "--capture-frames", "3"};
         command.insert(command.end(), args.begin(), args.end());
-        Process program(command, folder.path());
+        Child program(command);
         if (args[0] == "--interactive") {
             ASSERT_TRUE(WaitUntil([&] { return WindowGeometry("Quillory").has_value(); }))
                 << program.err() << "the X server's log:\n"
                 << screen_->Log();
         } else {
-            fs::path third = captures.path() / ("demo" + args[1] + "-0003.png");
+            fs::path third = captures.path() / FrameFileName(std::stoi(args[1]), 3);
             ASSERT_TRUE(WaitUntil([&] { return fs::exists(third); })) << program.err();
         }
         std::string display = screen_->display();
@@ -774,8 +676,7 @@ TEST_F(X11Test, ModalLoopTranslatesInput) {
     script.insert(script.end(), {"key", "Escape"});
     clickAt(kEmptyX, kEmptyY, "1");
     script.push_back("windowclose");
-    test::TempDir folder;
-    Process input(script, folder.path());
+    Child input(script);
 
     struct Expected {
         UINT message;
@@ -811,7 +712,7 @@ TEST_F(X11Test, ModalLoopTranslatesInput) {
 
 // Children of the named window, as xwininfo counts them; -1 when it finds no such window.
 int ChildWindows(const std::string& name) {
-    ToolResult info = RunTool({"xwininfo", "-children", "-name", name});
+    RunResult info = RunTool({"xwininfo", "-children", "-name", name});
     if (info.status != 0)
         return -1;
     if (info.out.find("no children") != std::string::npos)
@@ -868,8 +769,7 @@ TEST_F(X11Test, MessageBoxWaitsForKeyOrClick) {
         std::string(find) + " mousemove --window %1 10 10 click 1",
     };
     for (const std::string& closer : closers) {
-        test::TempDir folder;
-        Process input({"sh", "-c", closer}, folder.path());
+        Child input({"sh", "-c", closer});
         EXPECT_EQ(MessageBoxW(nullptr, u"Can't Find Bitmap", u"Error", 0), IDOK);
         EXPECT_EQ(input.Wait(30), 0) << closer << ": " << input.err();
         EXPECT_NE(RunTool({"xdotool", "search", "--name", "^Error$"}).status, 0)

@@ -271,7 +271,7 @@ void PrintTo(const FlagFailure& failure, std::ostream* out) {
 class FlagFailures : public ::testing::TestWithParam<FlagFailure> {};
 
 TEST_P(FlagFailures, ShowOneBoxEachAndGenerateNoName) {
-    test::TempDir card;
+    TempFolder card;
     if (GetParam().present) {
         test::BitmapFile notBitmap = test::BitmapFile::Plain(4, 4, 1, 2, 3);
         notBitmap.type = "PK";
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The three scene names are generated before the first file is read and stay generated; the
 // load stops at the first file it cannot read, so the third is never tried.
 TEST(BitmapFailures, SceneTexturesStopAtTheFirstMissingFile) {
-    test::TempDir card;
+    TempFolder card;
     test::WriteBytes(card.path() / "zeus.bmp", test::BitmapFile::Plain(4, 4, 1, 2, 3).Bytes());
     std::string errors;
     std::vector<FrameRecord> frames =
@@ -317,7 +317,7 @@ TEST(BitmapFailures, ABufferThatCannotBeHadIsOutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator does not fail an allocation";
 #else
-    test::TempDir card;
+    TempFolder card;
     test::BitmapFile huge;
     huge.width = huge.height = 16384;
     std::vector<std::uint8_t> header = huge.Bytes();

@@ -1,6 +1,5 @@
 // The launcher's start-up and the demos' EGL failure path, watched call by call. Every wrapped
 // call is recorded in order and then passed on to the real library.
-#include "demos/demo_index.h"
 #include "support/run_main.h"
 
 #include <EGL/egl.h>
@@ -103,8 +102,6 @@ void __wrap_glGenTextures(GLsizei n, GLuint* t) {
 namespace {
 
 TEST(StartUp, TheStartUpDemoRunsThenTheContextIsReleasedOnceAfterIt) {
-    if (!IsDemoAvailable(32))
-        GTEST_SKIP() << "the start-up demo is not built yet";
     ASSERT_EQ(RunRecorded({"--headless", "--no-sleep"}), 0);
     ASSERT_EQ(Count("eglTerminate"), 1);
     EXPECT_EQ(Count("eglSwapBuffers"), 500);
@@ -141,8 +138,6 @@ TEST(ManyRuns, KeepOneContextAtATime) {
     std::vector<std::string> args = {"--headless", "--no-sleep"};
     std::string expected;
     for (int n = 1; n <= 33; ++n) {
-        if (!IsDemoAvailable(n))
-            continue;
         args.push_back("--demo");
         args.push_back(std::to_string(n));
         expected += "EGL Initialize Failed\n";

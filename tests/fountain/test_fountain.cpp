@@ -1,5 +1,6 @@
 // Demo32, the particle fountain: what it draws frame by frame, what it allocates, and what it
 // prints; and the same program run twice, and without its pictures.
+#include "demos/frame_name.h"
 #include "demos/particle_fountain.h"
 #include "platform/system.h"
 #include "support/run_main.h"
@@ -169,14 +170,15 @@ TEST(Fountain, AStoppedClockMovesNothing) {
 
 // The program as a whole, run as a user would.
 TEST(FountainProgram, TwoRunsGiveTheSameFramesAndTheSceneIsLit) {
-    test::TempDir a, b;
+    TempFolder a, b;
     for (const auto* dir : {&a, &b}) {
         auto result = test::RunQuillory({"--headless", "--no-sleep", "--capture",
                                          dir->path().string(), "--capture-frames", "0,150,499"});
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, "end\\n");
     }
-    for (const char* name : {"demo32-0000.png", "demo32-0150.png", "demo32-0499.png"}) {
+    for (const std::string& name :
+         {FrameFileName(32, 0), FrameFileName(32, 150), FrameFileName(32, 499)}) {
         test::Image first = test::ReadPng(a.path() / name);
         test::Image second = test::ReadPng(b.path() / name);
         ASSERT_FALSE(first.empty()) << name;
@@ -184,7 +186,7 @@ TEST(FountainProgram, TwoRunsGiveTheSameFramesAndTheSceneIsLit) {
     }
     // Frame 499: glowing particles (near white) and the textured floor (neither black nor
     // uniform) are both on screen.
-    test::Image last = test::ReadPng(a.path() / "demo32-0499.png");
+    test::Image last = test::ReadPng(a.path() / FrameFileName(32, 499));
     int bright = 0, floorLit = 0;
     for (int y = 0; y < last.height; ++y) {
         for (int x = 0; x < last.width; ++x) {
@@ -201,20 +203,20 @@ TEST(FountainProgram, TwoRunsGiveTheSameFramesAndTheSceneIsLit) {
 
 TEST(FountainProgram, RunsToTheEndWithoutItsPictures) {
     // A copy of the program in a folder of its own, without star.bmp and 002.jpg beside it.
-    test::TempDir dir;
+    TempFolder dir;
     auto copy = dir.path() / "quillory";
     std::filesystem::copy_file(QUILLORY_BINARY, copy);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
     // Nor in the data folders, where an installed copy would otherwise stand in.
     for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
         setenv(name, dir.path().c_str(), 1);
-    test::TempDir frames;
+    TempFolder frames;
     auto result = test::RunQuillory({"--headless", "--no-sleep", "--capture",
                                      frames.path().string(), "--capture-frames", "last"},
                                     {}, copy.string());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "end\\n");
-    EXPECT_TRUE(std::filesystem::exists(frames.path() / "demo32-0499.png"));
+    EXPECT_TRUE(std::filesystem::exists(frames.path() / FrameFileName(32, 499)));
 }
 
 } // namespace

@@ -1,17 +1,16 @@
 // The program as a user installs it: `cmake --install` into a temporary prefix, and the Debian
 // package made by tools/package.sh, unpacked. Each runs from another folder with its data found
 // where it was installed, and with no system-wide installation able to stand in for it.
+#include "demos/frame_name.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -19,27 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kMusicFolder = "[멜론 인기가요] 7월21일짜 - 태그,가사완벽 (192kb)[";
-
-std::string Quoted(const fs::path& path) {
-    std::string quoted = "'";
-    for (char c : path.string())
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Runs a shell command; its standard output goes to `out`. Returns its exit status.
-int Shell(const std::string& command, std::string* out = nullptr) {
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        if (out)
-            out->append(buffer, n);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Splits at any of `separators`, dropping empty pieces.
 std::vector<std::string> Split(const std::string& text, const char* separators) {
@@ -79,7 +57,7 @@ class Elsewhere : public ::testing::Test {
 
     // The default run: Demo32 to its end, its floor and particles textured.
     void ExpectTexturedFountain(const fs::path& program) {
-        test::TempDir capture;
+        TempFolder capture;
         test::RunResult result =
             test::RunQuillory({"--headless", "--no-sleep", "--capture", capture.path().string(),
                                "--capture-frames", "last"},
@@ -88,7 +66,7 @@ class Elsewhere : public ::testing::Test {
         EXPECT_EQ(result.out, "end\\n");
         // A missing picture would be named here.
         EXPECT_EQ(result.err, "");
-        test::Image last = test::ReadPng(capture.path() / "demo32-0499.png");
+        test::Image last = test::ReadPng(capture.path() / FrameFileName(32, 499));
         ASSERT_FALSE(last.empty());
         // The floor's grey tiles fill the bottom third; glowing particles rise in the top half.
         // Without the pictures both are black.
@@ -110,13 +88,13 @@ class Elsewhere : public ::testing::Test {
     // Demo29 shows the sample card's covers: bright colours, where a card without music would
     // give only the grey stand-in picture.
     void ExpectSampleCovers(const fs::path& program) {
-        test::TempDir capture;
+        TempFolder capture;
         test::RunResult result =
             test::RunQuillory({"--headless", "--no-sleep", "--demo", "29", "--capture",
                                capture.path().string(), "--capture-frames", "0"},
                               {}, program.string());
         ASSERT_EQ(result.status, 0) << result.err;
-        test::Image first = test::ReadPng(capture.path() / "demo29-0000.png");
+        test::Image first = test::ReadPng(capture.path() / FrameFileName(29, 0));
         ASSERT_FALSE(first.empty());
         int colourful = 0;
         for (std::size_t i = 0; i + 2 < first.rgb.size(); i += 3) {
@@ -127,7 +105,7 @@ class Elsewhere : public ::testing::Test {
         EXPECT_GT(colourful, 10000);
     }
 
-    test::TempDir cwd_, empty_;
+    TempFolder cwd_, empty_;
     fs::path previous_;
 };
 
@@ -135,18 +113,15 @@ class InstalledPrefix : public Elsewhere {
   protected:
     void SetUp() override {
         Elsewhere::SetUp();
-        std::string log;
-        ASSERT_EQ(Shell(std::string(Quoted(QUILLORY_CMAKE)) + " --install " +
-                            Quoted(QUILLORY_BUILD_DIR) + " --prefix " + Quoted(prefix()) + " 2>&1",
-                        &log),
-                  0)
-            << log;
+        test::RunResult install =
+            test::Run({QUILLORY_CMAKE, "--install", QUILLORY_BUILD_DIR, "--prefix", prefix()});
+        ASSERT_EQ(install.status, 0) << install.out << install.err;
     }
     fs::path prefix() const { return root_.path() / "prefix"; }
     fs::path program() const { return prefix() / "bin" / "quillory"; }
     fs::path data() const { return prefix() / "share" / "quillory"; }
 
-    test::TempDir root_;
+    TempFolder root_;
 };
 
 TEST_F(InstalledPrefix, ProgramDataAndManualPageInTheirFolders) {
@@ -225,7 +200,7 @@ class Package : public Elsewhere {
   protected:
     void SetUp() override {
         Elsewhere::SetUp();
-        if (Shell("command -v dpkg-deb >/dev/null 2>&1") != 0)
+        if (!test::InPath("dpkg-deb"))
             GTEST_SKIP() << "dpkg-deb is not available";
         for (const auto& entry : fs::directory_iterator(QUILLORY_BUILD_DIR)) {
             std::string name = entry.path().filename().string();
@@ -242,8 +217,9 @@ class Package : public Elsewhere {
 };
 
 TEST_F(Package, DependsOnTheRuntimeLibrariesAndAHangulFont) {
-    std::string depends;
-    ASSERT_EQ(Shell("dpkg-deb -f " + Quoted(deb_) + " Depends", &depends), 0);
+    test::RunResult fields = test::Run({"dpkg-deb", "-f", deb_, "Depends"});
+    ASSERT_EQ(fields.status, 0) << fields.err;
+    const std::string& depends = fields.out;
     std::set<std::string> names;
     // "name (>= version)" items, alternatives split at "|".
     for (const std::string& item : Split(depends, ",|\n"))
@@ -256,8 +232,9 @@ TEST_F(Package, DependsOnTheRuntimeLibrariesAndAHangulFont) {
 }
 
 TEST_F(Package, HoldsTheProgramItsDataAndManualPage) {
-    std::string listing;
-    ASSERT_EQ(Shell("dpkg-deb -c " + Quoted(deb_), &listing), 0);
+    test::RunResult contents = test::Run({"dpkg-deb", "-c", deb_});
+    ASSERT_EQ(contents.status, 0) << contents.err;
+    const std::string& listing = contents.out;
     std::set<std::string> files;
     // "mode owner size date time path", the path possibly holding spaces.
     for (const std::string& line : Lines(listing)) {
@@ -290,8 +267,9 @@ TEST_F(Package, HoldsTheProgramItsDataAndManualPage) {
 }
 
 TEST_F(Package, UnpackedRunsFromElsewhere) {
-    test::TempDir unpacked;
-    ASSERT_EQ(Shell("dpkg-deb -x " + Quoted(deb_) + " " + Quoted(unpacked.path())), 0);
+    TempFolder unpacked;
+    test::RunResult unpack = test::Run({"dpkg-deb", "-x", deb_, unpacked.path()});
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
     fs::path program = unpacked.path() / "usr" / "bin" / "quillory";
     ExpectTexturedFountain(program);
     ExpectSampleCovers(program);

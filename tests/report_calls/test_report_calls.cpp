@@ -148,7 +148,7 @@ class ReportCalls : public ::testing::Test {
         else
             setenv("DISPLAY", savedDisplay_.c_str(), 1);
     }
-    test::TempDir dir_;
+    TempFolder dir_;
     std::string savedDisplay_;
 };
 

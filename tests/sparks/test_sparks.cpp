@@ -1,6 +1,8 @@
 // Demo33, the spark fountain: every spark's colour and quad in every frame against the sparks'
 // rules worked out here, twice in one process with another demo between, and the release of EGL
 // that the demo makes itself.
+#include "demos/frame_name.h"
+#include "support/pixels.h"
 #include "support/run_main.h"
 #include "support/test_support.h"
 
@@ -145,7 +147,7 @@ ModelRun Model(std::uint32_t seed) {
 }
 
 TEST(Sparks, TwoRunsFollowTheirRulesAndEglIsSetUpAgainAfterEach) {
-    test::TempDir dir;
+    TempFolder dir;
     ASSERT_EQ(test::RunMain({"--headless", "--no-sleep", "--demo", "33", "--demo", "1", "--demo",
                              "33", "--capture", dir.path().string(), "--capture-frames", "0"}),
               0);
@@ -191,20 +193,19 @@ TEST(Sparks, TwoRunsFollowTheirRulesAndEglIsSetUpAgainAfterEach) {
 
     // Demo01, between the two, on a context set up afresh: red, with its nearest white triangle
     // just right of and above the centre.
-    test::Image demo01 = test::ReadPng(dir.path() / "demo01-0000.png");
+    test::Image demo01 = test::ReadPng(dir.path() / FrameFileName(1, 0));
     ASSERT_FALSE(demo01.empty());
-    auto at = [&](double fx, double fy) {
-        const std::uint8_t* p =
-            demo01.AtGl(static_cast<int>(fx * demo01.width), static_cast<int>(fy * demo01.height));
-        return std::array<int, 3>{p[0], p[1], p[2]};
+    auto at = [&](double fx, double fy, test::Rgb want) {
+        return test::PixelNear(demo01, static_cast<int>(fx * demo01.width),
+                               static_cast<int>(fy * demo01.height), want);
     };
-    EXPECT_EQ(at(0.05, 0.05), (std::array<int, 3>{255, 0, 0}));
-    EXPECT_EQ(at(0.5 + 0.0625 / 4, 0.5 + 0.125 / 4), (std::array<int, 3>{255, 255, 255}));
-    EXPECT_EQ(at(0.25 - 0.01, 0.55), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_TRUE(at(0.05, 0.05, {255, 0, 0}));
+    EXPECT_TRUE(at(0.5 + 0.0625 / 4, 0.5 + 0.125 / 4, {255, 255, 255}));
+    EXPECT_TRUE(at(0.25 - 0.01, 0.55, {255, 0, 0}));
 
     // Both runs' frame 0: a hundred sparks over one another at the centre of the 640 x 480
     // viewport, brightest there.
-    for (const char* name : {"demo33-0000.png", "demo33.2-0000.png"}) {
+    for (const std::string& name : {FrameFileName(33, 0), FrameFileName(33, 0, 2)}) {
         test::Image image = test::ReadPng(dir.path() / name);
         ASSERT_FALSE(image.empty()) << name;
         const std::uint8_t* centre = image.AtGl(320, 240);
@@ -216,13 +217,13 @@ TEST(Sparks, TwoRunsFollowTheirRulesAndEglIsSetUpAgainAfterEach) {
 
 // Without star.bmp the texture is black, not whatever memory held: additive black adds nothing.
 TEST(Sparks, WithoutTheirPictureTheSparksAreDark) {
-    test::TempDir card, capture;
+    TempFolder card, capture;
     test::RunResult result = test::RunQuillory({"--headless", "--no-sleep", "--storage-card",
                                                 card.path().string(), "--demo", "33", "--capture",
                                                 capture.path().string(), "--capture-frames", "0"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("star.bmp"), std::string::npos) << result.err;
-    test::Image image = test::ReadPng(capture.path() / "demo33-0000.png");
+    test::Image image = test::ReadPng(capture.path() / FrameFileName(33, 0));
     ASSERT_FALSE(image.empty());
     EXPECT_TRUE(
         std::all_of(image.rgb.begin(), image.rgb.end(), [](std::uint8_t v) { return v == 0; }));

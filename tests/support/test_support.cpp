@@ -5,32 +5,14 @@
 #include "platform/png_file.h"
 #include "toolkit/image_decode.h"
 
-#include <array>
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace test {
-
-TempDir::TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "quillory-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::filesystem::filesystem_error("mkdtemp", pattern,
-                                                std::error_code(errno, std::generic_category()));
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-}
 
 CodePageGuard::CodePageGuard() : saved_(GetACP()) {}
 
@@ -55,66 +37,81 @@ void ForgetImagingLeftovers() {
     }
 }
 
-static std::string ReadAll(int fd) {
-    std::string text;
-    std::array<char, 4096> buffer;
-    for (;;) {
-        ssize_t n = read(fd, buffer.data(), buffer.size());
-        if (n <= 0)
-            break;
-        text.append(buffer.data(), static_cast<std::size_t>(n));
-    }
-    return text;
+static std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+static ProcessOptions KeptOutput(const std::filesystem::path& folder,
+                                 const std::vector<std::string>& environment) {
+    return {.environment = environment,
+            .input = "/dev/null",
+            .output = folder / "out",
+            .errors = folder / "err"};
+}
+
+RunResult Run(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+              std::optional<double> seconds) {
+    TempFolder scratch;
+    Process process(args, KeptOutput(scratch.path(), environment));
+    std::optional<ProcessEnd> end = seconds ? process.Wait(*seconds) : process.Wait();
+    process.Kill();
+    RunResult result;
+    result.status = end ? end->status : -1;
+    result.out = ReadFile(scratch.path() / "out");
+    result.err = ReadFile(scratch.path() / "err");
+    return result;
 }
 
 RunResult RunQuillory(const std::vector<std::string>& args,
                       const std::vector<std::string>& environment, const std::string& binary) {
-    TempDir scratch;
-    auto outFile = scratch.path() / "out";
-    auto errFile = scratch.path() / "err";
+    std::vector<std::string> command{binary};
+    command.insert(command.end(), args.begin(), args.end());
+    return Run(command, environment);
+}
 
-    std::vector<std::string> argStrings{binary};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+bool InPath(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (!folder.empty() && access((std::filesystem::path(folder) / tool).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
 
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e)
-        envStrings.emplace_back(*e);
-    envStrings.insert(envStrings.end(), environment.begin(), environment.end());
-    std::vector<char*> envp;
-    for (auto& e : envStrings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+Child::Child(const std::vector<std::string>& args, const std::vector<std::string>& environment)
+    : process_(args, KeptOutput(folder_.path(), environment)) {}
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = 0;
-    RunResult result;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int fd = open(outFile.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        result.out = ReadAll(fd);
-        close(fd);
-    }
-    fd = open(errFile.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        result.err = ReadAll(fd);
-        close(fd);
-    }
-    return result;
+std::optional<int> Child::Wait(double seconds) {
+    std::optional<ProcessEnd> end = process_.Wait(seconds);
+    if (!end)
+        return std::nullopt;
+    return end->status;
+}
+
+void Child::Terminate(double seconds) {
+    process_.Signal(SIGTERM);
+    if (!process_.Wait(seconds))
+        process_.Kill();
+}
+
+std::string Child::out() const {
+    return ReadFile(folder_.path() / "out");
+}
+
+std::string Child::err() const {
+    return ReadFile(folder_.path() / "err");
+}
+
+std::vector<std::string> Files(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 Image ReadPng(const std::filesystem::path& file) {

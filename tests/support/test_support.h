@@ -1,25 +1,17 @@
-// Helpers shared by the suites: temporary folders, running the program, reading captures.
+// Helpers shared by the suites: running the program and other programs, reading captures.
+// Temporary folders are the program's own (platform/temp_folder.h).
 #pragma once
+
+#include "platform/process.h"
+#include "platform/temp_folder.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace test {
-
-// A fresh folder under the system's temporary folder, removed with the object.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // Puts the code page behind CP_ACP back as it was when the test ends: it is process-wide, and
 // the next test in the same process expects the default.
@@ -46,11 +38,38 @@ struct RunResult {
     std::string err; // standard error
 };
 
-// Runs the built program (or another copy of it) with these arguments and extra environment
-// entries ("NAME=value").
+// Runs a program to its end with no input, keeping its output; with `seconds`, one still running
+// then is killed (status -1). Extra environment entries are "NAME=value".
+RunResult Run(const std::vector<std::string>& args,
+              const std::vector<std::string>& environment = {},
+              std::optional<double> seconds = std::nullopt);
+
+// Runs the built program (or another copy of it) with these arguments.
 RunResult RunQuillory(const std::vector<std::string>& args,
                       const std::vector<std::string>& environment = {},
                       const std::string& binary = QUILLORY_BINARY);
+
+// Whether an executable of this name is in one of PATH's folders.
+bool InPath(const std::string& tool);
+
+// A program started in the background with no input, its output kept in files; killed if still
+// running when the object goes.
+class Child {
+  public:
+    explicit Child(const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment = {});
+    bool started() const { return process_.started(); }
+    // The exit status once it has ended within `seconds` (-1 for a signal); nothing if not.
+    std::optional<int> Wait(double seconds);
+    // Asks it to end, and makes it end if it has not within `seconds`.
+    void Terminate(double seconds);
+    std::string out() const;
+    std::string err() const;
+
+  private:
+    TempFolder folder_;
+    Process process_;
+};
 
 struct Image {
     int width = 0;
@@ -64,5 +83,8 @@ struct Image {
 };
 
 Image ReadPng(const std::filesystem::path& file);
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> Files(const std::filesystem::path& folder);
 
 } // namespace test

@@ -3,15 +3,13 @@
 // Tests that need a window skip themselves where Xvfb is not installed.
 #pragma once
 
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/test_support.h"
 
-extern char** environ;
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
 
 namespace test {
 
@@ -22,31 +20,24 @@ class VirtualDisplay {
         if (pipe(fds) != 0)
             return;
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        std::string fd = std::to_string(fds[1]);
-        char xvfb[] = "Xvfb", displayfd[] = "-displayfd", screen[] = "-screen", zero[] = "0",
-             size[] = "1024x768x24", nolisten[] = "-nolisten", tcp[] = "tcp",
-             noreset[] = "-noreset";
-        char* argv[] = {xvfb, displayfd, fd.data(), screen,  zero,
-                        size, nolisten,  tcp,       noreset, nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) != 0)
-            pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
+        // The server writes its display number to the descriptor it inherits.
+        server_ = std::make_unique<Process>(
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                     "1024x768x24", "-nolisten", "tcp", "-noreset"},
+            ProcessOptions{.errors = "/dev/null"});
         close(fds[1]);
         std::string number;
         char c = 0;
-        while (pid_ && read(fds[0], &c, 1) == 1 && c != '\n')
+        while (server_->started() && read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         close(fds[0]);
         if (!number.empty())
             display_ = ":" + number;
     }
     ~VirtualDisplay() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+        if (server_) {
+            server_->Signal(SIGTERM);
+            server_->Wait();
         }
     }
     VirtualDisplay(const VirtualDisplay&) = delete;
@@ -55,10 +46,10 @@ class VirtualDisplay {
     // ":N", or empty when the server did not start.
     const std::string& display() const { return display_; }
 
-    static bool Installed() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
+    static bool Installed() { return InPath("Xvfb"); }
 
   private:
-    pid_t pid_ = 0;
+    std::unique_ptr<Process> server_;
     std::string display_;
 };
 
