@@ -95,6 +95,29 @@ const Case kCases[] = {
              },
              0, 19);
      }},
+    // Inflate bombs: one pixel, then zeros the image data inflates to, a thousand to a byte.
+    {"PNG of 1 x 1 whose image data inflates 900 MB past its row",
+     [] {
+         return test::PngFromImageData({.rows = {0, 1, 2, 3}, .zerosAfter = 900u << 20});
+     }},
+    {"interlaced PNG of 1 x 1 whose image data inflates 900 MB past its row",
+     [] {
+         return test::PngFromImageData(
+             {.interlaced = true, .rows = {0, 1, 2, 3}, .zerosAfter = 900u << 20});
+     }},
+    {"PNG of 1 x 1 whose image data inflates 900 MB, in chunks of 1 KB",
+     [] {
+         return test::PngFromImageData(
+             {.rows = {0, 1, 2, 3}, .zerosAfter = 900u << 20, .chunkBytes = 1024});
+     }},
+    // Rows that could take the file's size: the bomb is found only after the last row.
+    {"PNG of 1000 x 1000 whose image data inflates 900 MB past its rows",
+     [] {
+         return test::PngFromImageData({.width = 1000,
+                                        .height = 1000,
+                                        .rows = ByteVector(1000 * 3001, 0),
+                                        .zerosAfter = 900u << 20});
+     }},
     {"progressive JPEG of 100 scans under 1 MB",
      [] {
          return LargestUnder(

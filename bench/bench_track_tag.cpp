@@ -3,7 +3,8 @@
 // bytes (the same library, with the processor's SHA instructions). The command runs whole, in
 // this process, its lines written to /dev/null; the two turn about and their CPU times are
 // compared by median. Goal: at most 1.3 times the floor. For comparison, the tag reader alone
-// and TagLib over the same files, both reading the texts and copying the cover.
+// and TagLib over the same files, both reading the texts and copying the cover. Last, `--tag`
+// of a tag that lies about its size.
 #include "music/tag_report.h"
 #include "music/track_tag.h"
 #include "platform/files.h"
@@ -213,7 +214,39 @@ void BM_TagCommandBesideFloor(benchmark::State& state) {
     state.counters["ratio"] = floor > 0 ? command / floor : 0;
 }
 
+// `--tag` of a 22-byte file whose unsynchronised tag declares 256 MB, run as the user runs it,
+// beside `--tag` of a file of 3 bytes. Goal: under 16 MB at its peak and 50 ms.
+void BM_TagCommandOnALyingTag(benchmark::State& state) {
+    TempFolder scratch;
+    std::string lying = (scratch.path() / "lying.mp3").string();
+    std::string small = (scratch.path() / "small.mp3").string();
+    std::ofstream(lying, std::ios::binary)
+        << std::string("ID3\x03\x00\x80\x7f\x7f\x7f\x7fTIT2\x00\x00\x00\x02\x00\x00\x00x", 22);
+    std::ofstream(small, std::ios::binary) << "ID3";
+    bench::ChildCost worst, floor;
+    for (auto _ : state) {
+        bench::ChildCost cost = bench::RunChild({QUILLORY_BINARY, "--tag", lying});
+        bench::ChildCost plain = bench::RunChild({QUILLORY_BINARY, "--tag", small});
+        if (cost.cpuSeconds < 0 || plain.cpuSeconds < 0) {
+            state.SkipWithError("--tag failed");
+            break;
+        }
+        state.SetIterationTime(cost.wallSeconds);
+        worst.wallSeconds = std::max(worst.wallSeconds, cost.wallSeconds);
+        worst.cpuSeconds = std::max(worst.cpuSeconds, cost.cpuSeconds);
+        worst.peakKilobytes = std::max(worst.peakKilobytes, cost.peakKilobytes);
+        floor.peakKilobytes = std::max(floor.peakKilobytes, plain.peakKilobytes);
+    }
+    state.counters["wall_ms"] = worst.wallSeconds * 1e3;
+    state.counters["cpu_ms"] = worst.cpuSeconds * 1e3;
+    state.counters["peak_MB"] = worst.peakKilobytes / 1024.0;
+    state.counters["peak_MB_3_bytes"] = floor.peakKilobytes / 1024.0;
+    state.counters["of_16MB"] = worst.peakKilobytes / 1024.0 / 16;
+    state.counters["of_50ms"] = worst.wallSeconds / 0.05;
+}
+
 BENCHMARK(BM_TagCommandBesideFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_TagCommandOnALyingTag)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ReadTrackTag)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TagLib)->Unit(benchmark::kMillisecond);
 

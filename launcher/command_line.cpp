@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/run_report.h"
 #include "platform/system.h"
+#include "platform/wide.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -53,7 +54,8 @@ const char kUsageEnd[] =
     "See quillory(1) for more.\n";
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "quillory: %s (try --help)\n", message.c_str());
+    // The message may quote what was typed, whatever bytes it holds.
+    std::fprintf(stderr, "quillory: %s (try --help)\n", EscapeControls(message).c_str());
     return kUsageError;
 }
 

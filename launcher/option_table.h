@@ -199,6 +199,10 @@ inline constexpr OptionRecord kOptionTable[] = {
      .help = "print each file's tag as one JSON line and exit",
      .manual = "Print each file's tag as one JSON line with the fields path, result, title, "
                "artist, album, comment, genre, cover_size and cover_sha256, and exit.\n"
+               "The path is the file as given: a byte that is not part of UTF-8 is written "
+               "`\\udcHH`, *HH* its value (as Python's surrogateescape reads it back).\n"
+               "Control characters, DEL and U+0080 to U+009F are written as `\\u` escapes in "
+               "every field.\n"
                "Every argument after `--tag` that does not begin with `--` is a file."},
     {.id = OptionId::Scan,
      .name = "--scan",
@@ -208,7 +212,8 @@ inline constexpr OptionRecord kOptionTable[] = {
      .runs = kScanRun,
      .help = "print the track list built from DIR and exit, one path a line; control characters "
              "in names are escaped (`\\n`, `\\t`, `\\r`, `\\xHH`, `\\u00HH`, and `\\\\` for a "
-             "backslash), and what had to be left out is counted on standard error",
+             "backslash), and what had to be left out (folders that cannot be read included) is "
+             "counted on standard error",
      .manual = "Print the track list the cover demos would build from the host folder *DIR* "
                "(files ending in .mp3, .wma, .ogg, .flac or .wav, sub-folders included), one "
                "path a line, and exit.\n"
@@ -216,7 +221,7 @@ inline constexpr OptionRecord kOptionTable[] = {
                "`\\u00HH`, and a backslash as `\\\\`, so that every line stands for exactly one "
                "file.\n"
                "What the track list leaves out (paths too long, names that are not UTF-8 or hold "
-               "a backslash) is counted on standard error."},
+               "a backslash, folders that cannot be read) is counted on standard error."},
     {.id = OptionId::List,
      .name = "--list",
      .kind = OptionKind::Command,
@@ -252,6 +257,8 @@ inline constexpr OptionRecord kOptionTable[] = {
          "One line a demo (*DemoNN* ok, *DemoNN* FAIL frame *F*: *P*% of pixels off, max *M*, "
          "or *DemoNN* no reference) and a summary on standard output; exit status 1 on a "
          "failure.\n"
+         "A reference that cannot be read fails its demo, naming the file and why; references "
+         "are decoded within the same limits as the pictures the demos show (see `FILES`).\n"
          "With a display the frames are drawn in the window, so that the driver behind it is "
          "checked; `--headless` keeps them off screen."},
     {.id = OptionId::References,

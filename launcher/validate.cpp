@@ -5,6 +5,7 @@
 #include "platform/data_folders.h"
 #include "platform/files.h"
 #include "platform/png_file.h"
+#include "platform/wide.h"
 
 #include <algorithm>
 #include <charconv>
@@ -65,9 +66,11 @@ std::string CheckDemo(int demo, const std::vector<int>& frames, const fs::path& 
         if (rendered[i].width == 0)
             return where + "never presented";
         Picture reference;
-        if (!ReadPngRgb(references / FrameFileName(demo, frames[i]), reference.width,
-                        reference.height, reference.rgb))
-            return where + "cannot read the reference " + FrameFileName(demo, frames[i]);
+        fs::path file = references / FrameFileName(demo, frames[i]);
+        std::string why;
+        if (!ReadPngRgb(file, reference.width, reference.height, reference.rgb, &why))
+            return where + "cannot read the reference " + EscapeControls(file.string()) + ": " +
+                   why;
         Picture frame = ShrinkPicture(rendered[i], kReferenceShrink);
         FrameDifference difference = CompareFrames(frame, reference);
         if (difference.sizesDiffer)
@@ -96,7 +99,7 @@ int RunValidateCommand(const std::vector<int>& demos, const fs::path& references
         std::fprintf(stderr,
                      "quillory: no reference folder %s: make one with tools/make_references.sh "
                      "or name one with --references\n",
-                     references.c_str());
+                     EscapeControls(references.string()).c_str());
         return 1;
     }
     int ok = 0, failed = 0;
@@ -126,7 +129,7 @@ int RunValidateCommand(const std::vector<int>& demos, const fs::path& references
     std::printf("\n");
     if (ok + failed == 0) {
         std::fprintf(stderr, "quillory: no demo could be checked: %s has no reference for them\n",
-                     references.c_str());
+                     EscapeControls(references.string()).c_str());
         return 1;
     }
     return failed ? 1 : 0;
@@ -137,7 +140,8 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) {
-        std::fprintf(stderr, "quillory: cannot make the reference folder %s\n", folder.c_str());
+        std::fprintf(stderr, "quillory: cannot make the reference folder %s\n",
+                     EscapeControls(folder.string()).c_str());
         return 1;
     }
     for (int demo : demos) {

@@ -3,6 +3,7 @@
 #include "music/track_list.h"
 #include "music/track_tag.h"
 #include "platform/files.h"
+#include "platform/wide.h"
 #include "toolkit/image_decode.h"
 
 #include <cmath>
@@ -130,5 +131,5 @@ void OpenCoverSources() {
             stderr,
             "quillory: no music files (mp3, wma, ogg, flac, wav) in %s or its sub-folders; "
             "the covers stay blank. Give a folder of music with --music DIR\n",
-            HostPathFromDevice(MusicFolder()).c_str());
+            EscapeControls(HostPathFromDevice(MusicFolder()).string()).c_str());
 }

@@ -13,7 +13,10 @@ int RunTagCommand(const std::vector<std::string>& hostPaths);
 // The line for a file just read into g_trackTag and the cover globals, without its newline.
 std::string FormatTagReport(const std::string& hostPath, int result);
 
-// A JSON string literal, quotes included, of UTF-8 text; malformed UTF-8 and lone surrogates
-// become U+FFFD.
-std::string JsonString(std::string_view utf8);
+// A JSON string literal, quotes included. Control characters, DEL and U+0080 to U+009F are
+// written as \u escapes, so the line cannot act on a terminal. From wide text lone surrogates
+// become U+FFFD. From bytes (a host path) the UTF-8 is kept and every byte that is not part of
+// it is written as \udcHH, HH its value: the bytes as given, as Python's "surrogateescape"
+// reads them back.
+std::string JsonString(std::string_view bytes);
 std::string JsonString(std::u16string_view text);

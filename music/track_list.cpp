@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/find_files.h"
+#include "platform/system.h"
 #include "platform/wide.h"
 
 #include <climits>
@@ -233,6 +234,7 @@ struct ScanLog {
     int longPaths = 0;   // files or folders whose path would reach MAX_PATH characters
     int linkedAgain = 0; // folders reached again through a link, not scanned twice
     int notStored = 0;   // paths the list could not take (memory short)
+    int unreadable = 0;  // folders that could not be opened: no permission, or gone meanwhile
 };
 
 bool Visit(ScanLog& log, const FOLDER_ID& id) {
@@ -332,6 +334,9 @@ void ScanOneFolder(TrackList* list, std::u16string& folder, int recurse, ScanLog
                 files.push_back({const_cast<WCHAR*>(kept), slots});
         } while (FindNextFileW(search, &data));
         FindClose(search);
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        // Nothing in it matched is no loss; a folder that cannot be opened is.
+        ++log.unreadable;
     }
 
     // Each extension's matches in turn, then one ascending order by name across them all: the
@@ -372,11 +377,12 @@ void ReportLeftOut(const WCHAR* folder, const ScanLog& log) {
           "entries that are neither files nor folders");
     Count(text, log.notStored, "path the list had no memory for",
           "paths the list had no memory for");
+    Count(text, log.unreadable, "folder that cannot be read", "folders that cannot be read");
     Count(text, log.linkedAgain, "link leading back to a folder already scanned or above it",
           "links leading back to folders already scanned or above them");
     if (!text.empty())
         std::fprintf(stderr, "quillory: track list of %s: left out %s\n",
-                     HostPathFromDevice(folder).c_str(), text.c_str());
+                     EscapeControls(HostPathFromDevice(folder).string()).c_str(), text.c_str());
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 static int Refuse(const std::string& hostDir, const std::string& reason) {
     std::fprintf(stderr, "quillory: --scan: %s: %s; give a folder of music files\n",
-                 hostDir.c_str(), reason.c_str());
+                 EscapeControls(hostDir).c_str(), reason.c_str());
     return 1;
 }
 
@@ -23,37 +23,8 @@ static fs::path WithoutTrailingSlash(fs::path path) {
     return path.has_filename() || path == path.root_path() ? path : path.parent_path();
 }
 
-void EscapeScanLine(std::string_view path, std::string& out) {
-    static const char kDigits[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(path[i]);
-        unsigned char next = i + 1 < path.size() ? static_cast<unsigned char>(path[i + 1]) : 0;
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            out += kDigits[c >> 4];
-            out += kDigits[c & 15];
-        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            // U+0080 to U+009F, the second set of control characters.
-            out += "\\u00";
-            out += kDigits[next >> 4];
-            out += kDigits[next & 15];
-            ++i;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-}
-
 // The part of a listed path below the scanned folder, from its device form: UTF-8, backslashes
-// (separators: names hold none) as slashes, escaped as EscapeScanLine does.
+// (separators: names hold none) as slashes, escaped as EscapeControls does.
 static void AppendRest(std::u16string_view rest, std::string& out) {
     char buffer[MAX_PATH * 6];
     std::size_t n = 0;
@@ -66,7 +37,7 @@ static void AppendRest(std::u16string_view rest, std::string& out) {
         // Everything else, a surrogate pair whole, through the general path.
         std::size_t length = c >= 0xD800 && c <= 0xDBFF && i + 1 < rest.size() ? 2 : 1;
         std::string escaped;
-        EscapeScanLine(WideToUtf8(rest.substr(i, length)), escaped);
+        EscapeControls(WideToUtf8(rest.substr(i, length)), escaped);
         for (char e : escaped)
             buffer[n++] = e;
         i += length - 1;
@@ -127,7 +98,7 @@ int RunScanCommand(const std::string& hostDir) {
     // host form once, for all the names it holds.
     std::u16string scanned = folder + u'\\';
     std::string root;
-    EscapeScanLine(HostPathFromDevice(folder.empty() ? u"\\" : folder.c_str()).string(), root);
+    EscapeControls(HostPathFromDevice(folder.empty() ? u"\\" : folder.c_str()).string(), root);
     if (root.empty() || root.back() != '/')
         root += '/';
     // Written out in blocks of kOutputBlock bytes, with room for the line that crosses the
@@ -152,7 +123,7 @@ int RunScanCommand(const std::string& hostDir) {
                 // Not below the folder scanned: only another scan appending to the list puts
                 // such a path there.
                 std::u16string whole(part.substr(0, part.size() - 1));
-                EscapeScanLine(HostPathFromDevice(whole.empty() ? u"\\" : whole.c_str()).string(),
+                EscapeControls(HostPathFromDevice(whole.empty() ? u"\\" : whole.c_str()).string(),
                                hostFolder);
                 if (hostFolder.empty() || hostFolder.back() != '/')
                     hostFolder += '/';

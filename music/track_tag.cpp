@@ -10,6 +10,8 @@
 #include <new>
 #include <vector>
 
+#include <sys/stat.h>
+
 TrackTag g_trackTag;
 BYTE* g_coverData = nullptr;
 std::int32_t g_coverSize = 0;
@@ -196,8 +198,9 @@ struct TagInput {
     std::uint64_t tagEnd = 0;  // where the tag ends, once known: how far to read ahead
     std::FILE* file = nullptr; // null when every byte is in `bytes`
     std::uint64_t filePosition = 0;
-    std::vector<BYTE> window; // the latest read from the file
-    bool failed = false;      // the file could not be read (not merely ended)
+    std::uint64_t fileSize = UINT64_MAX; // as it was when opened; reads never ask for more
+    std::vector<BYTE> window;            // the latest read from the file
+    bool failed = false;                 // the file could not be read (not merely ended)
 };
 
 constexpr std::uint64_t kReadAhead = 1 << 20;
@@ -213,8 +216,14 @@ bool AtHand(const TagInput& in, std::uint64_t count) {
     return in.at >= in.base && in.at - in.base <= in.size && in.size - (in.at - in.base) >= count;
 }
 
-// Reads at least `least` and at most `most` bytes from the walk's offset into the window.
+// Reads at least `least` and at most `most` bytes from the walk's offset into the window. The
+// window is sized by what the file holds, never by a size the file merely declares.
 bool ReadWindow(TagInput& in, std::size_t least, std::size_t most) {
+    std::uint64_t left = in.fileSize > in.at ? in.fileSize - in.at : 0;
+    if (most > left)
+        most = static_cast<std::size_t>(left);
+    if (most < least)
+        return false;
     if (in.filePosition != in.at) {
         if (in.at > static_cast<std::uint64_t>(LONG_MAX) ||
             std::fseek(in.file, static_cast<long>(in.at), SEEK_SET) != 0)
@@ -428,6 +437,9 @@ int ParseTagFile(std::FILE* file, const TagFields& out) {
     std::setvbuf(file, nullptr, _IONBF, 0);
     TagInput in;
     in.file = file;
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode))
+        in.fileSize = static_cast<std::uint64_t>(status.st_size);
     return ParseTagInput(in, out);
 }
 

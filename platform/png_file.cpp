@@ -1,5 +1,8 @@
 #include "platform/png_file.h"
 
+#include "platform/files.h"
+#include "platform/imaging/picture.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -8,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -124,19 +128,31 @@ bool WritePng(const fs::path& file, int width, int height, int channels, const s
     return true;
 }
 
-bool ReadPngRgb(const fs::path& file, int& width, int& height, std::vector<std::uint8_t>& rgb) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGB;
-    rgb.assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-        png_image_free(&image);
+bool ReadPngRgb(const fs::path& file, int& width, int& height, std::vector<std::uint8_t>& rgb,
+                std::string* why) {
+    std::string reason;
+    imaging::RgbPicture picture;
+    FilePtr in(OpenHostFileForReading(file, &reason));
+    struct stat status {};
+    if (in && fstat(fileno(in.get()), &status) == 0) {
+        auto size = static_cast<std::uint64_t>(status.st_size);
+        if (size > imaging::kMaxPictureFileBytes) {
+            reason = std::to_string(size) + " bytes, too many for a picture";
+        } else {
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+            if (std::fread(bytes.data(), 1, bytes.size(), in.get()) != bytes.size())
+                reason = "cannot be read";
+            else
+                imaging::DecodePng(bytes, picture, reason);
+        }
+    }
+    if (picture.width == 0) {
+        if (why)
+            *why = reason.empty() ? "cannot be read" : reason;
         return false;
     }
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
+    width = picture.width;
+    height = picture.height;
+    rgb = std::move(picture.rgb);
     return true;
 }

@@ -16,6 +16,8 @@
 bool WritePng(const std::filesystem::path& file, int width, int height, int channels,
               const std::uint8_t* top, std::ptrdiff_t stride, std::string& error);
 
-// Reads any PNG as 8-bit RGB, top row first. False on failure.
+// Reads any PNG as 8-bit RGB, top row first, transparency over black, within the decoding
+// budget pictures have (platform/imaging/picture.h). False on failure, with the reason in `why`
+// when asked.
 bool ReadPngRgb(const std::filesystem::path& file, int& width, int& height,
-                std::vector<std::uint8_t>& rgb);
+                std::vector<std::uint8_t>& rgb, std::string* why = nullptr);

@@ -184,3 +184,38 @@ std::u16string Utf8ToWide(std::string_view text) {
     }
     return out;
 }
+
+void EscapeControls(std::string_view text, std::string& out) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += kDigits[c >> 4];
+            out += kDigits[c & 15];
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            // U+0080 to U+009F, the second set of control characters.
+            out += "\\u00";
+            out += kDigits[next >> 4];
+            out += kDigits[next & 15];
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+}
+
+std::string EscapeControls(std::string_view text) {
+    std::string out;
+    EscapeControls(text, out);
+    return out;
+}

@@ -33,3 +33,10 @@ std::string WideToUtf8(std::u16string_view text);
 std::string WideToUtf8(const WCHAR* text);
 // Malformed UTF-8 becomes U+FFFD.
 std::u16string Utf8ToWide(std::string_view text);
+
+// Appends the text with its control characters written as escapes: \n, \t, \r, \xHH for the
+// other C0 controls and DEL, \u00HH for U+0080 to U+009F; and the backslash itself as \\. Every
+// name the program prints (a path in a message, a line of --scan) goes through this, so that no
+// name can move the terminal's cursor or recolour it, and each printed name maps back to one.
+void EscapeControls(std::string_view text, std::string& out);
+std::string EscapeControls(std::string_view text);

@@ -7,7 +7,7 @@
 target_sources(quillory_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_targets.cpp)
 
 if(QUILLORY_FUZZ)
-    foreach(name TrackTag Imaging BitmapFile)
+    foreach(name TrackTag TrackTagFile Imaging BitmapFile ReferenceFrame)
         string(REGEX REPLACE "([a-z])([A-Z])" "\\1_\\2" file_name ${name})
         string(TOLOWER "fuzz_${file_name}" target)
         add_executable(${target} ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_main.cpp

@@ -22,8 +22,11 @@ struct Target {
     int (*run)(const std::uint8_t*, std::size_t);
 };
 
-const Target kTargets[] = {
-    {"track_tag", fuzz::TrackTag}, {"imaging", fuzz::Imaging}, {"bitmap_file", fuzz::BitmapFile}};
+const Target kTargets[] = {{"track_tag", fuzz::TrackTag},
+                           {"track_tag_file", fuzz::TrackTagFile},
+                           {"imaging", fuzz::Imaging},
+                           {"bitmap_file", fuzz::BitmapFile},
+                           {"reference_frame", fuzz::ReferenceFrame}};
 
 struct Input {
     const Target* target;

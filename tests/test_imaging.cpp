@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/imaging.h"
 #include "platform/imaging/picture.h"
+#include "platform/png_file.h"
 #include "platform/wide.h"
 #include "support/encode_image.h"
 #include "support/test_support.h"
@@ -565,6 +566,10 @@ const DamagedCase kDamaged[] = {
          return test::BmpFile({4, -1, 8, 1, {{1, 2, 3}}}, ByteVector{4, 0, 0, 1});
      }},
     {"bmp header cut short", [] { return Cut(test::EncodeBmp(test::Quadrants(4, 4)), 30); }},
+    {"png of 1 x 1 whose image data inflates 64 MB past its row",
+     [] {
+         return test::PngFromImageData({.rows = {0, 1, 2, 3}, .zerosAfter = 64u << 20});
+     }},
 };
 
 // Through a file and through a buffer, every damaged picture fails and leaves nothing behind;
@@ -662,6 +667,123 @@ TEST_F(Imaging, PipesAreRefusedWithoutWaiting) {
         EXPECT_THAT(err, ::testing::HasSubstr(std::string(name) + ": not a regular file"));
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     }
+}
+
+// The bytes PNG image data inflates to: each row its filter byte (0, none) and its pixels.
+ByteVector Rows(int width, int height, std::uint8_t first) {
+    ByteVector rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);
+        for (int i = 0; i < width * 3; ++i)
+            rows.push_back(static_cast<std::uint8_t>(first + y * width * 3 + i));
+    }
+    return rows;
+}
+
+// libpng would inflate all image data after the last row only to drop it. Image data running on
+// past the rows is refused: before anything is inflated when there is more of it than the rows
+// could take, else once the last row is read. What an encoder leaves after the rows (the
+// stream's end, however it falls across chunks) is no reason to refuse.
+TEST(PngImageData, ReadingEndsWithTheLastRow) {
+    // A 2 x 2 interlaced picture comes in three passes: pixel (0,0), pixel (1,0), then row 1.
+    ByteVector interlaced = {0, 1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 10, 11, 12};
+    constexpr std::uint64_t kMore = 64u << 20;
+    struct Case {
+        const char* label;
+        test::PngImageData data;
+        bool decoded;
+    } cases[] = {
+        {"rows alone", {.width = 2, .height = 2, .rows = Rows(2, 2, 1)}, true},
+        {"a byte a chunk", {.width = 2, .height = 2, .rows = Rows(2, 2, 1), .chunkBytes = 1}, true},
+        {"interlaced, a byte a chunk",
+         {.width = 2, .height = 2, .interlaced = true, .rows = interlaced, .chunkBytes = 1},
+         true},
+        {"a few bytes more than the rows",
+         {.width = 2, .height = 2, .rows = Rows(2, 2, 1), .zerosAfter = 16},
+         true},
+        {"64 MB more, one chunk",
+         {.width = 2,
+          .height = 2,
+          .rows = Rows(2, 2, 1),
+          .zerosAfter = kMore,
+          .chunkBytes = 1 << 30},
+         false},
+        {"64 MB more, small chunks",
+         {.width = 2, .height = 2, .rows = Rows(2, 2, 1), .zerosAfter = kMore, .chunkBytes = 8192},
+         false},
+        {"64 MB more, interlaced",
+         {.width = 2, .height = 2, .interlaced = true, .rows = interlaced, .zerosAfter = kMore},
+         false},
+        // Image data no larger than the rows could take is only found out after the last row.
+        {"16 MB more, within the size of 64 x 64 rows",
+         {.width = 64, .height = 64, .rows = Rows(64, 64, 1), .zerosAfter = 16u << 20},
+         false},
+        {"a row short", {.width = 2, .height = 2, .rows = Rows(2, 1, 1)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ByteVector bytes = test::PngFromImageData(c.data);
+        imaging::RgbPicture picture;
+        std::string why;
+        ASSERT_EQ(imaging::DecodePng(bytes, picture, why), c.decoded) << why;
+        if (!c.decoded) {
+            EXPECT_EQ(picture.rgb.size(), 0u);
+            if (c.data.zerosAfter > 0) {
+                EXPECT_EQ(why, "PNG image data runs on past the picture's rows");
+            }
+            continue;
+        }
+        EXPECT_EQ(picture.width, 2);
+        EXPECT_EQ(picture.height, 2);
+        ByteVector expected;
+        for (std::uint8_t v = 1; v <= 12; ++v)
+            expected.push_back(v);
+        EXPECT_EQ(ByteVector(picture.rgb.begin(), picture.rgb.end()), expected);
+    }
+}
+
+// Frames read back and reference pictures take no more than any picture may: a small file
+// declaring a huge picture, or inflating to one, is refused with the reason.
+TEST(PngFiles, ReadBackWithinTheDecodingBudget) {
+    TempFolder dir;
+    struct Case {
+        const char* name;
+        ByteVector bytes;
+        const char* why; // empty: read
+    } cases[] = {
+        {"good.png", test::EncodePng(test::Quadrants(8, 4)), ""},
+        {"wide.png", PngWithHeader(1000000, 1431),
+         "picture of 1000000 x 1431 pixels is larger than the limit of 67108864 pixels"},
+        {"budget.png", PngWithHeader(4096, 4096),
+         "picture of 4096 x 4096 pixels would take 65 MB to decode, too much for a file of"},
+        {"bomb.png", test::PngFromImageData({.rows = {0, 1, 2, 3}, .zerosAfter = 64u << 20}),
+         "PNG image data runs on past the picture's rows"},
+        {"text.png", ByteVector(40, 'x'), "Not a PNG file"},
+        {"empty.png", ByteVector{}, "PNG data ends early"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(dir.path() / c.name, c.bytes);
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgb;
+        std::string why;
+        bool read = ReadPngRgb(dir.path() / c.name, width, height, rgb, &why);
+        EXPECT_EQ(read, *c.why == 0) << why;
+        EXPECT_THAT(why, ::testing::HasSubstr(c.why));
+        if (read) {
+            EXPECT_EQ(width, 8);
+            EXPECT_EQ(height, 4);
+            EXPECT_EQ(rgb.size(), 8u * 4 * 3);
+            EXPECT_EQ(rgb[0], 255); // the top-left quadrant is red
+        }
+    }
+    ASSERT_EQ(mkfifo((dir.path() / "pipe.png").c_str(), 0600), 0);
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    std::string why;
+    EXPECT_FALSE(ReadPngRgb(dir.path() / "pipe.png", width, height, rgb, &why));
+    EXPECT_EQ(why, "not a regular file");
+    EXPECT_FALSE(ReadPngRgb(dir.path() / "absent.png", width, height, rgb, &why));
 }
 
 } // namespace

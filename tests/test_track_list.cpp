@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -349,9 +350,44 @@ TEST(ScanCommand, NamesAreEscapedAndWhatIsLeftOutIsCounted) {
     EXPECT_EQ(err, "quillory: track list of " + music.string() +
                        ": left out 1 name that is not UTF-8, 1 name holding a backslash, 1 path of "
                        "260 characters or more\n");
-    std::string escaped;
-    EscapeScanLine("\\\x01", escaped);
-    EXPECT_EQ(escaped, "\\\\\\x01");
+    EXPECT_EQ(EscapeControls("\\\x01"), "\\\\\\x01");
+}
+
+// A folder the user may not read is counted among what the scan leaves out. Root reads every
+// folder, so as root the scan runs as nobody.
+TEST(ScanCommand, FoldersThatCannotBeReadAreCounted) {
+    TempFolder dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    // The folder's name also shows that the message escapes it.
+    fs::path music = dir.path() / "music\x1b[31m";
+    Touch(music / "a.mp3");
+    Touch(music / "locked" / "b.mp3");
+    fs::permissions(music / "locked", fs::perms::none);
+    std::vector<std::string> command = {"--scan", music.string()};
+    std::string binary = QUILLORY_BINARY;
+    if (geteuid() == 0) {
+        binary = "/usr/bin/setpriv";
+        command.insert(command.begin(),
+                       {"--reuid=nobody", "--regid=nogroup", "--clear-groups", QUILLORY_BINARY});
+        if (access(binary.c_str(), X_OK) != 0 ||
+            test::RunQuillory(
+                {"--reuid=nobody", "--regid=nogroup", "--clear-groups", QUILLORY_BINARY, "--list"},
+                {}, binary)
+                    .status != 0) {
+            fs::permissions(music / "locked", fs::perms::owner_all);
+            GTEST_SKIP() << "running as root, and the program cannot be run as nobody here "
+                            "(setpriv missing, or the build folder closed to other users)";
+        }
+    }
+    test::RunResult result = test::RunQuillory(command, {}, binary);
+    fs::permissions(music / "locked", fs::perms::owner_all);
+    std::string shown = dir.path().string() + "/music\\x1b[31m";
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, shown + "/a.mp3\n");
+    EXPECT_EQ(result.err,
+              "quillory: track list of " + shown + ": left out 1 folder that cannot be read\n");
 }
 
 TEST(ScanCommand, RefusesWhatIsNotAFolder) {

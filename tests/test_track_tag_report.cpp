@@ -50,15 +50,30 @@ TEST(TagReport, JsonStrings) {
     } cases[] = {
         {u"plain", "\"plain\""},
         {u"a\"b\\c/", "\"a\\\"b\\\\c/\""},
-        {u"\x01\n\t\x1F\x7F", "\"\\u0001\\u000a\\u0009\\u001f\x7F\""},
+        // Controls a terminal would act on too: DEL and U+0080 to U+009F.
+        {u"\x01\n\t\x1F\x7F\x80\x9B\xA0",
+         "\"\\u0001\\u000a\\u0009\\u001f\\u007f\\u0080\\u009b\xC2\xA0\""},
         {u"\uD55C\U0001F3B5", "\"\xED\x95\x9C\xF0\x9F\x8E\xB5\""},
         {u"x\xD800y\xDC00", "\"x\xEF\xBF\xBDy\xEF\xBF\xBD\""},
         {std::u16string(u"a\0b", 3), "\"a\\u0000b\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(JsonString(std::u16string_view(c.text)), c.json);
-    // Host paths are bytes; what is not UTF-8 is shown as U+FFFD.
-    EXPECT_EQ(JsonString(std::string_view("bad\xFF.mp3")), "\"bad\xEF\xBF\xBD.mp3\"");
+    // Host paths are bytes: each byte that is not part of UTF-8 is written as \udcHH, so the
+    // path reads back as given.
+    struct PathCase {
+        std::string bytes;
+        std::string json;
+    } paths[] = {
+        {"bad\xFF.mp3", "\"bad\\udcff.mp3\""},
+        {"\xC3\xA9\xC3.mp3", "\"\xC3\xA9\\udcc3.mp3\""},          // cut short
+        {"\xC0\xAF", "\"\\udcc0\\udcaf\""},                       // overlong
+        {"\xED\xA0\x80", "\"\\udced\\udca0\\udc80\""},            // a surrogate
+        {"\xF4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""}, // past U+10FFFF
+        {"\xF0\x9F\x8E\xB5\x1B[1m", "\"\xF0\x9F\x8E\xB5\\u001b[1m\""},
+    };
+    for (const auto& c : paths)
+        EXPECT_EQ(JsonString(std::string_view(c.bytes)), c.json) << c.json;
 }
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
@@ -137,10 +152,34 @@ TEST_F(TagCommandTest, ReadsAnyRegularFileWhateverItsNameAndRefusesTheRest) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3);
     EXPECT_EQ(CountOf(out, "\"result\":1,\"title\":\"Found\""), 2u) << out;
     EXPECT_EQ(CountOf(out, "\"result\":-1"), 1u) << out;
+    // Each path as given, escaped.
+    EXPECT_THAT(out, testing::HasSubstr("back\\\\slash.mp3\""));
+    EXPECT_THAT(out, testing::HasSubstr("bad\\udcff\\udcfe.mp3\""));
     EXPECT_THAT(err, testing::HasSubstr("quillory: --tag: cannot open " + pipe +
                                         ": not a regular file; give music files"));
     EXPECT_THAT(err, testing::HasSubstr("quillory: --tag: " + folder + " is a folder"));
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2);
+}
+
+// Names reach the terminal escaped, on either stream, so that none can act on it.
+TEST_F(TagCommandTest, NamesCannotActOnTheTerminal) {
+    std::string missing = (dir_.path() / "\x1B]0;title\x07\x1B[31m\n.mp3").string();
+    std::string folder = (dir_.path() / "\x1B[2J").string();
+    std::filesystem::create_directory(folder);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunTagCommand({missing, folder}), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string dir = dir_.path().string();
+    EXPECT_EQ(err, "quillory: --tag: cannot open " + dir +
+                       "/\\x1b]0;title\\x07\\x1b[31m\\n.mp3: No such file or directory; give "
+                       "music files that exist and can be read\n"
+                       "quillory: --tag: " +
+                       dir + "/\\x1b[2J is a folder; give the music files in it, or list them " +
+                       "with --scan " + dir + "/\\x1b[2J\n");
+    EXPECT_THAT(out, testing::HasSubstr("/\\u001b]0;title\\u0007\\u001b[31m\\u000a.mp3\""));
+    EXPECT_EQ(out.find('\x1B'), std::string::npos);
 }
 
 TEST_F(TagCommandTest, EveryFileReadIsSuccess) {

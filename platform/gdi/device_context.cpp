@@ -417,8 +417,8 @@ BOOL CFont::CreatePointFont(int pointSize, const WCHAR* faceName, HDC dc) {
     // Tenths of a point to pixels, truncated as the framework does.
     long long pixels = std::llabs(static_cast<long long>(pixelsPerInch) * pointSize / 720);
     if (pixels < 1 || pixels > kMaxEmPixels) {
-        std::fprintf(stderr, "GDI: a font of %d tenths of a point is %lld pixels high\n", pointSize,
-                     pixels);
+        std::fprintf(stderr, "quillory: GDI: a font of %d tenths of a point is %lld pixels high\n",
+                     pointSize, pixels);
         return FALSE;
     }
     std::lock_guard<std::mutex> lock(gdi::Lock());

@@ -94,7 +94,8 @@ std::shared_ptr<FontFace> OpenFace(const std::shared_ptr<FontLibrary>& library,
     face->library = library;
     if (FT_New_Face(library->freetype, file.c_str(), index, &face->face) != 0) {
         face->face = nullptr;
-        std::fprintf(stderr, "GDI: %s: FreeType cannot open this face\n", file.c_str());
+        std::fprintf(stderr, "quillory: GDI: %s: FreeType cannot open this face\n",
+                     EscapeControls(file).c_str());
         return nullptr;
     }
     if (shared)
@@ -172,7 +173,8 @@ HGDIOBJ CreateFontForPixels(int emPixels, const WCHAR* faceName) {
             if (set)
                 FcFontSetDestroy(set);
             Cache().requests.erase(key);
-            std::fprintf(stderr, "GDI: no font face for \"%s\"\n", family.c_str());
+            std::fprintf(stderr, "quillory: GDI: no font face for \"%s\"\n",
+                         EscapeControls(family).c_str());
             return nullptr;
         }
         faces = std::make_shared<FaceList>();

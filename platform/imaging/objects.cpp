@@ -22,9 +22,6 @@ const IID IID_IImagingFactory = {
 
 namespace {
 
-// Files larger than this are not pictures anyone meant to show; refusing them bounds the read.
-constexpr off_t kMaxFileBytes = off_t{256} << 20;
-
 std::atomic<int> g_liveObjects{0};
 
 // COM is initialised per thread; the program has one.
@@ -32,7 +29,7 @@ thread_local int t_comInitCount = 0;
 thread_local DWORD t_comMode = COINIT_MULTITHREADED;
 
 void ReportFailure(const std::string& source, const std::string& why) {
-    std::fprintf(stderr, "quillory: picture %s: %s\n", source.c_str(), why.c_str());
+    std::fprintf(stderr, "quillory: picture %s: %s\n", EscapeControls(source).c_str(), why.c_str());
 }
 
 class EncodedImage final : public Counted<IImage> {
@@ -153,7 +150,7 @@ HRESULT EncodedImage::Draw(HDC dc, const RECT* dstRect, const RECT* srcRect) {
 }
 
 HRESULT ReadWholeFile(const WCHAR* devicePath, std::vector<std::uint8_t>& bytes, std::string& why) {
-    std::string host = HostPathFromDevice(devicePath).string();
+    std::string host = EscapeControls(HostPathFromDevice(devicePath).string());
     if (host.empty()) {
         why = "not an absolute device path";
         return IMAGING_E_FILE_NOT_FOUND;
@@ -172,7 +169,7 @@ HRESULT ReadWholeFile(const WCHAR* devicePath, std::vector<std::uint8_t>& bytes,
         why = host + " is not a regular file";
         return E_FAIL;
     }
-    if (status.st_size > kMaxFileBytes) {
+    if (static_cast<std::uint64_t>(status.st_size) > imaging::kMaxPictureFileBytes) {
         why = host + " has " + std::to_string(status.st_size) + " bytes, too many for a picture";
         return E_OUTOFMEMORY;
     }

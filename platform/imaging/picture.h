@@ -14,6 +14,8 @@ namespace imaging {
 
 // Larger pictures are refused before anything is allocated for them.
 inline constexpr std::uint64_t kMaxPicturePixels = 64u << 20;
+// Files larger than this are not pictures anyone meant to show; refusing them bounds the read.
+inline constexpr std::uint64_t kMaxPictureFileBytes = 256u << 20;
 
 // What a decoder may hold for a file of `fileBytes` bytes: kDecodeBudgetPerByte times its size,
 // and never less than kDecodeBudgetFloor (a small file of a plain picture can legitimately

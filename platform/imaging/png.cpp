@@ -13,18 +13,87 @@
 namespace imaging {
 namespace {
 
+// Once every row is read, the zlib stream should only have its end left: a few bytes of
+// end-of-block codes and the checksum. Image data running on for more than this is refused.
+constexpr std::size_t kImageDataTailBytes = 64;
+// What an encoder may add to the rows' size when it cannot compress them, beyond a quarter.
+constexpr std::uint64_t kImageDataSlackBytes = 4096;
+constexpr const char* kRunsOn = "PNG image data runs on past the picture's rows";
+
 struct PngJob {
     Bytes bytes;
     std::size_t offset = 0;
     RgbPicture* picture = nullptr; // null: the header only
     PictureInfo info;
     std::vector<png_bytep> rows;
+    bool readingRows = false;
+    bool interlaced = false;
+    bool tailChecked = false; // what follows the last row was found short enough
     std::string why;
     char message[256] = {}; // filled inside libpng's callbacks, which must not allocate
 };
 
+std::uint32_t BigEndian32(const std::uint8_t* b) {
+    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+}
+
+// The bytes of image data (IDAT chunk contents) at or after `offset`, as the chunks' lengths lay
+// them out.
+std::uint64_t ImageDataFrom(Bytes bytes, std::size_t offset) {
+    std::uint64_t left = 0;
+    bool seen = false;
+    for (std::size_t at = 8; at < bytes.size() && bytes.size() - at >= 8;) {
+        std::uint64_t length = BigEndian32(bytes.data() + at);
+        bool imageData = std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0;
+        if (seen && !imageData)
+            break;
+        std::uint64_t start = at + 8, end = start + length;
+        if (imageData) {
+            seen = true;
+            if (end > offset)
+                left += end - std::max<std::uint64_t>(start, offset);
+        }
+        if (end + 4 > bytes.size())
+            break;
+        at = static_cast<std::size_t>(end + 4);
+    }
+    return left;
+}
+
+// The bytes the rows inflate to, a filter byte each, pass by pass when interlaced.
+std::uint64_t RowDataBytes(png_structp png, png_infop info) {
+    std::uint64_t width = png_get_image_width(png, info);
+    std::uint64_t height = png_get_image_height(png, info);
+    std::uint64_t bits = std::uint64_t{png_get_bit_depth(png, info)} * png_get_channels(png, info);
+    auto rows = [&](std::uint64_t columns, std::uint64_t count) {
+        return columns == 0 ? 0 : count * (1 + (columns * bits + 7) / 8);
+    };
+    if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE)
+        return rows(width, height);
+    std::uint64_t total = 0;
+    for (int pass = 0; pass < 7; ++pass)
+        total += rows(PNG_PASS_COLS(width, pass), PNG_PASS_ROWS(height, pass));
+    return total;
+}
+
+// True once libpng has every row: it reads on only to finish the zlib stream.
+bool PastLastRow(png_structp png, const PngJob& job) {
+    if (!job.readingRows)
+        return false;
+    return job.interlaced ? png_get_current_pass_number(png) >= 7
+                          : png_get_current_row_number(png) >= job.rows.size();
+}
+
 void ReadPngData(png_structp png, png_bytep out, png_size_t length) {
     auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+    // libpng inflates whatever image data follows the last row, only to throw it away: a small
+    // file can hold gigabytes of it. Only the stream's end may follow (read, and its checksums
+    // checked); a stream that goes on for more is refused before it is read.
+    if (!job->tailChecked && PastLastRow(png, *job)) {
+        if (ImageDataFrom(job->bytes, job->offset) > kImageDataTailBytes)
+            png_error(png, kRunsOn);
+        job->tailChecked = true;
+    }
     if (length > job->bytes.size() - job->offset)
         png_error(png, "PNG data ends early");
     std::memcpy(out, job->bytes.data() + job->offset, length);
@@ -74,6 +143,11 @@ bool RunPng(PngJob& job) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
+    // The cheap half of the check on image data: no encoder stores the rows in much more than
+    // their own size, so more image data than that is refused before any of it is inflated.
+    std::uint64_t rowBytes = RowDataBytes(png, info);
+    if (ImageDataFrom(job.bytes, 0) > rowBytes + rowBytes / 4 + kImageDataSlackBytes)
+        png_error(png, kRunsOn);
 
     // Whatever the file holds becomes 8-bit RGBA: palettes and low bit depths expanded, tRNS
     // turned into alpha, 16 bits scaled down, grey copied into all three channels.
@@ -99,6 +173,8 @@ bool RunPng(PngJob& job) {
         png_error(png, "out of memory");
     for (png_uint_32 y = 0; y < height; ++y)
         job.rows[y] = picture.rgb.data() + std::size_t{y} * width * 4;
+    job.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    job.readingRows = true;
     png_read_image(png, job.rows.data());
     // Chunks after the pixels change nothing shown, so the end of the file is not read.
     png_destroy_read_struct(&png, &info, nullptr);

@@ -4,12 +4,17 @@
 #include "music/track_tag.h"
 #include "platform/imaging.h"
 #include "platform/imaging/picture.h"
+#include "platform/png_file.h"
+#include "platform/wide.h"
 #include "toolkit/bitmap_texture.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace fuzz {
 
@@ -95,12 +100,62 @@ int Imaging(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
-int BitmapFile(const std::uint8_t* data, std::size_t size) {
-    static const int file = memfd_create("fuzz-bitmap", MFD_CLOEXEC);
-    static const std::string path = "\\proc\\self\\fd\\" + std::to_string(file);
+// A file in memory holding just these bytes, the same one each time; its host path is
+// /proc/self/fd/N.
+static int FileInMemory(const std::uint8_t* data, std::size_t size) {
+    static const int file = memfd_create("fuzz-input", MFD_CLOEXEC);
     if (file < 0 || ftruncate(file, 0) != 0 ||
         pwrite(file, data, size, 0) != static_cast<ssize_t>(size))
         __builtin_trap();
+    return file;
+}
+
+int TrackTagFile(const std::uint8_t* data, std::size_t size) {
+    // What the reader finds in memory first, to hold the file's reading to.
+    int fromMemory = ReadTrackTagBytes(data, size);
+    ::TrackTag texts = g_trackTag;
+    std::string cover(reinterpret_cast<const char*>(g_coverData),
+                      g_coverData != nullptr ? static_cast<std::size_t>(g_coverSize) : 0);
+    ReleaseCoverData();
+
+    int file = FileInMemory(data, size);
+    static const std::u16string path = u"\\proc\\self\\fd\\" + Utf8ToWide(std::to_string(file));
+    int result = ReadTrackTag(path.c_str());
+    if (result != fromMemory || std::memcmp(&texts, &g_trackTag, sizeof texts) != 0 ||
+        cover !=
+            std::string_view(reinterpret_cast<const char*>(g_coverData),
+                             g_coverData != nullptr ? static_cast<std::size_t>(g_coverSize) : 0))
+        __builtin_trap();
+    ReleaseCoverData();
+    return 0;
+}
+
+int ReferenceFrame(const std::uint8_t* data, std::size_t size) {
+    // As for Imaging: large pictures within their budget only take longer.
+    imaging::PictureInfo info;
+    std::string why;
+    if (imaging::ReadPictureInfo(imaging::Bytes(data, size), info, why) &&
+        std::uint64_t(info.width) * std::uint64_t(info.height) > kFuzzedPixels &&
+        std::uint64_t(info.width) * std::uint64_t(info.height) * 4 <= imaging::DecodeBudget(size))
+        return 0;
+    int file = FileInMemory(data, size);
+    static const std::string path = "/proc/self/fd/" + std::to_string(file);
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    if (!ReadPngRgb(path, width, height, rgb, &why))
+        return 0;
+    if (width <= 0 || height <= 0 || rgb.size() != std::size_t(width) * std::size_t(height) * 3)
+        __builtin_trap();
+    unsigned sum = 0;
+    for (std::uint8_t byte : rgb)
+        sum += byte;
+    g_pixelSum = sum;
+    return 0;
+}
+
+int BitmapFile(const std::uint8_t* data, std::size_t size) {
+    int file = FileInMemory(data, size);
+    static const std::string path = "\\proc\\self\\fd\\" + std::to_string(file);
     BITMAPINFOHEADER header{};
     unsigned char* pixels = LoadBitmapFile(path.c_str(), &header);
     if (pixels == nullptr)

@@ -8,6 +8,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace test {
 
@@ -326,6 +327,64 @@ ByteVector BmpFile(const BmpFields& fields, const ByteVector& pixelData) {
     Put32(file, offset);
     file.insert(file.end(), header.begin(), header.end());
     file.insert(file.end(), pixelData.begin(), pixelData.end());
+    return file;
+}
+
+static void AppendPngChunk(ByteVector& file, const char* type, const std::uint8_t* data,
+                           std::size_t length) {
+    std::size_t start = file.size();
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<std::uint8_t>(length >> shift));
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), data, data + length);
+    std::uint32_t crc =
+        static_cast<std::uint32_t>(crc32(0, &file[start + 4], static_cast<uInt>(length + 4)));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<std::uint8_t>(crc >> shift));
+}
+
+ByteVector PngFromImageData(const PngImageData& data) {
+    ByteVector file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::uint8_t header[13] = {};
+    for (int i = 0; i < 4; ++i) {
+        header[i] =
+            static_cast<std::uint8_t>(static_cast<std::uint32_t>(data.width) >> (24 - 8 * i));
+        header[4 + i] =
+            static_cast<std::uint8_t>(static_cast<std::uint32_t>(data.height) >> (24 - 8 * i));
+    }
+    header[8] = 8; // bit depth
+    header[9] = 2; // RGB
+    header[12] = data.interlaced ? 1 : 0;
+    AppendPngChunk(file, "IHDR", header, sizeof header);
+
+    ByteVector deflated;
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    ByteVector zeros(1 << 20, 0);
+    std::uint8_t out[1 << 16];
+    auto pump = [&](const std::uint8_t* in, std::size_t length, int flush) {
+        stream.next_in = const_cast<std::uint8_t*>(in);
+        stream.avail_in = static_cast<uInt>(length);
+        do {
+            stream.next_out = out;
+            stream.avail_out = sizeof out;
+            deflate(&stream, flush);
+            deflated.insert(deflated.end(), out, out + (sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    pump(data.rows.data(), data.rows.size(), Z_NO_FLUSH);
+    for (std::uint64_t left = data.zerosAfter; left > 0;) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+        pump(zeros.data(), n, Z_NO_FLUSH);
+        left -= n;
+    }
+    pump(nullptr, 0, Z_FINISH);
+    deflateEnd(&stream);
+
+    for (std::size_t at = 0; at < deflated.size(); at += data.chunkBytes)
+        AppendPngChunk(file, "IDAT", deflated.data() + at,
+                       std::min(data.chunkBytes, deflated.size() - at));
+    AppendPngChunk(file, "IEND", nullptr, 0);
     return file;
 }
 

@@ -47,6 +47,21 @@ struct PngOptions {
 };
 ByteVector EncodePng(const RgbaPicture& picture, const PngOptions& options = {});
 
+// A PNG of 8-bit RGB pixels whose image data is given as it is inflated: `rows` (each row its
+// filter byte and pixels, in pass order when interlaced; more or fewer bytes than the picture
+// takes, for damaged files) and then `zerosAfter` zero bytes, deflated at the highest level and
+// cut into IDAT chunks of at most chunkBytes. A few hundred kilobytes can so inflate to
+// gigabytes.
+struct PngImageData {
+    int width = 1;
+    int height = 1;
+    bool interlaced = false;
+    ByteVector rows;
+    std::uint64_t zerosAfter = 0;
+    std::size_t chunkBytes = 1 << 16;
+};
+ByteVector PngFromImageData(const PngImageData& data);
+
 struct BmpOptions {
     int bitCount = 24;          // 1, 4, 8 (palette), 16, 24, 32
     int compression = 0;        // 0 BI_RGB, 1 BI_RLE8, 2 BI_RLE4, 3 BI_BITFIELDS
