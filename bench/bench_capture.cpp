@@ -4,8 +4,8 @@
 // floor. Frames: the start-up demo's frame 250 and Demo03's shaded triangle, rendered by the
 // program itself. For comparison, libpng's simplified writer on the same rows, in its default
 // and its fast form: the sizes and times behind keeping the classic writer.
+#include "demos/capture.h"
 #include "demos/frame_name.h"
-#include "platform/capture.h"
 #include "platform/png_file.h"
 #include "platform/temp_folder.h"
 

@@ -181,26 +181,22 @@ static constexpr int kDemo29Frames = 100;
 static constexpr int kDemo29SelectionPeriod = 20;
 static constexpr int kCarouselCoverSize = 128;
 
-void OnDemo29(HWND window) {
-    OpenCoverSources();
-    // On failure the factory and the track list stay as they are.
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo29(HWND) {
     SetUpCarouselState(g_carouselTextures);
     // The index is not wrapped while loading: the run wraps it when it ends.
     LoadCoverTextures(g_carouselTextures, kCarouselCoverSize, g_carouselTrackIndex, false);
     SetUpCarouselView();
+    return TRUE;
+}
 
-    for (int f = 0; f < kDemo29Frames; ++f) {
-        DrawCarousel(g_carouselTextures, CoverPair::MirrorFirst);
-        TurnCarousel();
-        if (f % kDemo29SelectionPeriod == 0)
-            StepCarouselSelection();
-        if (!PresentFrame())
-            break;
-        Sleep(30);
-    }
+static void DrawDemo29(int frame) {
+    DrawCarousel(g_carouselTextures, CoverPair::MirrorFirst);
+    TurnCarousel();
+    if (frame % kDemo29SelectionPeriod == 0)
+        StepCarouselSelection();
+}
 
+static void EndDemo29() {
     if (g_imagingFactory != nullptr)
         g_imagingFactory->Release();
     g_imagingFactory = nullptr;
@@ -211,14 +207,32 @@ void OnDemo29(HWND window) {
     g_carouselTrackIndex = (g_carouselTrackIndex + 10) % 100;
 }
 
+// The music comes first; on EGL's failure the factory and the track list stay as they are.
+const Demo g_demo29 = {
+    .number = 29,
+    .description = "carousel of the music folder's covers",
+    .handler = OnDemo29,
+    .frames = kDemo29Frames,
+    .pacing = Pacing::Pause30,
+    .viewport = kViewport640x480,
+    .galleryFrame = 30,
+    .checkedFrames = {30, 99, -1},
+    .prepare = OpenCoverSources,
+    .setUp = SetUpDemo29,
+    .frame = DrawDemo29,
+    .afterRun = EndDemo29,
+};
+
+void OnDemo29(HWND window) {
+    RunDemo(g_demo29, window);
+}
+
 // ---- Demo28: the built-in covers ------------------------------------------------------------
 
 static constexpr int kDemo28Frames = 1000;
 static constexpr int kDemo28SelectionPeriod = 50;
 
-void OnDemo28(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo28(HWND) {
     SetUpCarouselState(g_builtinCoverTextures);
     for (int k = 0; k < BUILTIN_COVER_COUNT; ++k) {
         glBindTexture(GL_TEXTURE_2D, g_builtinCoverTextures[k]);
@@ -227,14 +241,30 @@ void OnDemo28(HWND window) {
         SetCoverTextureParameters();
     }
     SetUpCarouselView();
+    return TRUE;
+}
 
-    for (int f = 0; f < kDemo28Frames; ++f) {
-        DrawCarousel(g_builtinCoverTextures, CoverPair::CoverFirst);
-        TurnCarousel();
-        if (f % kDemo28SelectionPeriod == 0)
-            StepCarouselSelection();
-        if (!PresentFrame())
-            break;
-        Sleep(30);
-    }
+static void DrawDemo28(int frame) {
+    DrawCarousel(g_builtinCoverTextures, CoverPair::CoverFirst);
+    TurnCarousel();
+    if (frame % kDemo28SelectionPeriod == 0)
+        StepCarouselSelection();
+}
+
+// Demo28 and Demo29 turn the same ring: each run carries on where the last run of either left it.
+const Demo g_demo28 = {
+    .number = 28,
+    .description = "carousel of the ten built-in covers",
+    .handler = OnDemo28,
+    .frames = kDemo28Frames,
+    .pacing = Pacing::Pause30,
+    .viewport = kViewport640x480,
+    .galleryFrame = 30,
+    .checkedFrames = {30, 999, -1},
+    .setUp = SetUpDemo28,
+    .frame = DrawDemo28,
+};
+
+void OnDemo28(HWND window) {
+    RunDemo(g_demo28, window);
 }

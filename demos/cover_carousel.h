@@ -3,7 +3,7 @@
 // Demo29 shows the music folder's covers, Demo28 ten built-in pictures; both drive one ring.
 #pragma once
 
-#include "platform/types.h"
+#include "demos/demo.h"
 
 #include <GLES/gl.h>
 
@@ -21,6 +21,9 @@ extern const GLfixed g_coverQuadVertices[12];
 extern const GLfixed g_coverQuadTexCoords[8];
 
 extern GLuint g_builtinCoverTextures[10];
+
+// The records the demo index lists.
+extern const Demo g_demo28, g_demo29;
 
 // Demo29: the covers of the next ten tracks of the music folder, 100 frames.
 void OnDemo29(HWND window);

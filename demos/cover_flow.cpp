@@ -97,7 +97,62 @@ void DrawCoverQuad(int reflect, float alpha) {
 
 // ---- frame ----------------------------------------------------------------------------------
 
-static BOOL DrawCoverFlow(int centre) {
+// A run shows batches of ten covers. A batch begins only while s is at most 10, and ends when
+// its end mark q reaches a multiple of ten: from 0 that makes a batch of 9 steps and then one of
+// 10, ten frames a step, 190 frames in all. A batch's textures go when it ends, just before the
+// next batch's are made, or after the run.
+static constexpr int kDemo30Frames = 190;
+
+static struct {
+    int s, q, m;
+    int frameInStep;
+    bool batchOpen, batchDone;
+} g_flow;
+
+static void OpenCoverFlowBatch() {
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_TEXTURE_2D);
+    glGenTextures(kCoverFlowSlots, g_coverFlowTextures);
+    LoadCoverTextures(g_coverFlowTextures, kCoverFlowCoverSize, g_coverFlowTrackIndex, true);
+    glLoadIdentity();
+    // The camera, for the whole batch: (0, 0.1, -7.35).
+    glTranslatex(0, FloatToFixed(0.1f), FloatToFixed(-7.35f));
+    g_flow.q = g_flow.s + 1;
+    g_flow.m = 5;
+    g_flow.frameInStep = 0;
+    g_flow.batchOpen = true;
+    g_flow.batchDone = false;
+}
+
+static void CloseCoverFlowBatch() {
+    for (int k = 0; k < kCoverFlowSlots; ++k)
+        glDeleteTextures(1, &g_coverFlowTextures[k]);
+    g_flow.batchOpen = false;
+}
+
+static BOOL SetUpDemo30(HWND) {
+    glClearColorx(0, 0, 0, 0);
+    glShadeModel(GL_FLAT);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glClearDepthx(FIXED_ONE);
+    // A fixed 640 x 480 viewport in the lower-left corner, whatever the screen's size.
+    glViewport(0, 0, 640, 480);
+    glMatrixMode(GL_PROJECTION);
+    SetPerspective(45, 1.3333334f, 1, 300);
+    glMatrixMode(GL_MODELVIEW);
+    g_flow = {};
+    return TRUE;
+}
+
+static void DrawDemo30(int) {
+    if (g_flow.batchDone)
+        CloseCoverFlowBatch();
+    if (!g_flow.batchOpen)
+        OpenCoverFlowBatch();
+
+    const int centre = g_flow.m;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     int first = 0, end = 0;
     CoverFlowSlotWindow(centre, first, end);
@@ -111,56 +166,40 @@ static BOOL DrawCoverFlow(int centre) {
         DrawCoverQuad(1, place.alpha);
         glPopMatrix();
     }
-    if (!PresentFrame())
-        return FALSE;
-    Sleep(30);
-    return TRUE;
+
+    // Every tenth frame the centre moves one cover on.
+    if (++g_flow.frameInStep == kFramesPerStep) {
+        g_flow.frameInStep = 0;
+        ++g_flow.q;
+        g_flow.m = (g_flow.m + 1) % kCoverFlowSlots;
+        ++g_flow.s;
+        g_flow.batchDone = g_flow.q % 10 == 0;
+    }
 }
 
-// ---- Demo30 ---------------------------------------------------------------------------------
+// The factory stays in g_imagingFactory and COM stays initialised.
+static void EndDemo30() {
+    if (g_flow.batchOpen)
+        CloseCoverFlowBatch();
+    DestroyTrackList();
+}
+
+// The music comes first; on EGL's failure the factory and the track list stay as they are.
+const Demo g_demo30 = {
+    .number = 30,
+    .description = "cover flow of the music folder's covers",
+    .handler = OnDemo30,
+    .frames = kDemo30Frames,
+    .pacing = Pacing::Pause30,
+    .viewport = kViewport640x480,
+    .galleryFrame = 55,
+    .checkedFrames = {55, 189, -1},
+    .prepare = OpenCoverSources,
+    .setUp = SetUpDemo30,
+    .frame = DrawDemo30,
+    .afterRun = EndDemo30,
+};
 
 void OnDemo30(HWND window) {
-    OpenCoverSources();
-    // On failure the factory and the track list stay as they are.
-    if (!StartDemo(window))
-        return;
-    glClearColorx(0, 0, 0, 0);
-    glShadeModel(GL_FLAT);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glClearDepthx(FIXED_ONE);
-    // A fixed 640 x 480 viewport in the lower-left corner, whatever the screen's size.
-    glViewport(0, 0, 640, 480);
-    glMatrixMode(GL_PROJECTION);
-    SetPerspective(45, 1.3333334f, 1, 300);
-    glMatrixMode(GL_MODELVIEW);
-
-    // A batch begins only while s is at most 10, and ends when its end mark q reaches a multiple
-    // of ten. Starting from 0 that makes a batch of 9 steps and then one of 10.
-    int s = 0;
-    BOOL running = TRUE;
-    do {
-        glShadeModel(GL_SMOOTH);
-        glEnable(GL_TEXTURE_2D);
-        glGenTextures(kCoverFlowSlots, g_coverFlowTextures);
-        LoadCoverTextures(g_coverFlowTextures, kCoverFlowCoverSize, g_coverFlowTrackIndex, true);
-        glLoadIdentity();
-        // The camera, for the whole batch: (0, 0.1, -7.35).
-        glTranslatex(0, FloatToFixed(0.1f), FloatToFixed(-7.35f));
-        int q = s + 1;
-        int m = 5;
-        do {
-            for (int frame = 0; frame < kFramesPerStep && running; ++frame)
-                running = DrawCoverFlow(m);
-            ++q;
-            m = (m + 1) % kCoverFlowSlots;
-            ++s;
-        } while (q % 10 != 0 && running);
-        for (int k = 0; k < kCoverFlowSlots; ++k)
-            glDeleteTextures(1, &g_coverFlowTextures[k]);
-    } while (s <= 10 && running);
-
-    // The factory stays in g_imagingFactory and COM stays initialised.
-    DestroyTrackList();
+    RunDemo(g_demo30, window);
 }

@@ -2,9 +2,12 @@
 // brought forward, the others turned toward it, each standing on a faint mirror image.
 #pragma once
 
-#include "platform/types.h"
+#include "demos/demo.h"
 
 #include <GLES/gl.h>
+
+// The records the demo index lists.
+extern const Demo g_demo30;
 
 // Demo30: two batches of ten covers from the music folder, the centre moving one cover to the
 // right every ten frames, 190 frames in all.

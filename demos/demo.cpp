@@ -1,8 +1,31 @@
 #include "demos/demo.h"
 
-#include "platform/present.h"
+#include "demos/capture.h"
+#include "demos/run_report.h"
+#include "platform/system.h"
+#include "platform/window.h"
 
 #include <cstdio>
+
+namespace {
+// A request to stop the running demo (Escape, or the window's close), and to close the window,
+// which also ends the program once the demo has returned.
+bool g_stopDemo = false;
+bool g_closeWindow = false;
+
+void Record(WindowRequest request) {
+    switch (request) {
+    case WindowRequest::Continue:
+        break;
+    case WindowRequest::Stop:
+        g_stopDemo = true;
+        break;
+    case WindowRequest::Close:
+        g_stopDemo = g_closeWindow = true;
+        break;
+    }
+}
+} // namespace
 
 BOOL StartDemo(HWND window) {
     if (!InitEGL(window)) {
@@ -12,8 +35,48 @@ BOOL StartDemo(HWND window) {
     return TRUE;
 }
 
+// The frame is captured just before it is presented and finished just after (so a presented
+// frame is a drawn one, on every window system), and the window's requests are read, so that a
+// stop is seen at the next frame even during a long demo.
 BOOL PresentFrame() {
-    FramePresenting();
+    CapturePresentedFrame();
     SwapEGL();
-    return FramePresented() ? TRUE : FALSE;
+    // A window's swap draws the frame on this machine, but may only queue it on a GPU: a
+    // measured frame is one the GL has finished.
+    if (PresentQueuesFrames() || g_reportingFrames)
+        glFinish();
+    if (g_reportingFrames)
+        ReportFrameFinished();
+    Record(PollWindowRequests());
+    return g_stopDemo ? FALSE : TRUE;
+}
+
+void RunDemo(const Demo& demo, HWND window) {
+    // An earlier request to stop a demo is forgotten; a close of the window is not.
+    g_stopDemo = g_closeWindow;
+    BeginDemoRun(demo.number);
+    if (demo.prepare)
+        demo.prepare();
+    if (StartDemo(window) && (!demo.setUp || demo.setUp(window))) {
+        for (int frame = 0; frame < demo.frames; ++frame) {
+            demo.frame(frame);
+            if (!PresentFrame())
+                break;
+            if (demo.pacing == Pacing::Pause30)
+                Sleep(30);
+        }
+        if (demo.afterRun)
+            demo.afterRun();
+    }
+    if (demo.release)
+        demo.release();
+    EndDemoRun();
+}
+
+void DemoReturned(HWND window) {
+    Record(ShowDialogAgain(window));
+}
+
+bool WindowCloseRequested() {
+    return g_closeWindow;
 }

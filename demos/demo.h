@@ -1,6 +1,10 @@
-// The demo contract. A demo runs on the launcher's window: it takes the window handle, starts
-// with a fresh EGL context, draws one frame or a fixed number of frames, and returns. Every demo
-// reads the same way: its tables, its set-up, its frame, and what it does after the run.
+// The demo contract. A demo is a record: what it is, how many frames a run has and how they are
+// paced, the frames it is known by, and its steps. One runner takes every demo through the same
+// run on the launcher's window: a fresh EGL context, the demo's set-up, its frames (each one
+// presented, captured when asked for, timed when reported), and what it does after the run.
+//
+// Every demo file reads the same way: its tables, its set-up, its frame, what it does after the
+// run, and its record.
 #pragma once
 
 #include "platform/types.h"
@@ -8,13 +12,50 @@
 
 #include <GLES/gl.h>
 
-// A demo's first step: InitEGL on the window. When the context cannot be set up it prints
-// "EGL Initialize Failed\n" once and returns FALSE, and the demo returns at once without a GL
-// call.
-BOOL StartDemo(HWND window);
+// What follows each presented frame: the 30 ms pause of most loop demos, or nothing (a still
+// demo, or one whose presentation sets the pace).
+enum class Pacing { Pause30, None };
 
-// Presents the finished frame with SwapEGL and hands it on: captured when asked for, drawn to
-// the end, and the window's events read. FALSE once the run has been asked to stop (the
-// window's close, or Escape): a loop demo then leaves its loop and does what it does after the
-// run.
+// A fixed viewport in the lower-left corner, whatever the screen's size; {0, 0}: the whole
+// window.
+struct DemoViewport {
+    int width, height;
+};
+inline constexpr DemoViewport kWholeWindow = {0, 0};
+inline constexpr DemoViewport kViewport640x480 = {640, 480};
+inline constexpr DemoViewport kViewport800x480 = {800, 480};
+
+struct Demo {
+    int number;
+    const char* description;
+    // The handler the dialog's button calls (OnDemoNN): runs this record.
+    void (*handler)(HWND window);
+    int frames; // in a whole run
+    Pacing pacing;
+    DemoViewport viewport;
+    int galleryFrame;     // the frame that shows it best
+    int checkedFrames[3]; // frames kept as references; -1 ends the list early
+
+    // The steps, in the order the runner takes them; null: nothing to do.
+    void (*prepare)() = nullptr;          // before the GL context is made
+    BOOL (*setUp)(HWND window) = nullptr; // on the fresh context; FALSE: no frame is drawn
+    void (*frame)(int frame) = nullptr;   // draws frame 0, 1, ... of the run; then presented
+    void (*afterRun)() = nullptr;         // once the frames are done, or a stop was asked for
+    void (*release)() = nullptr;          // undoes prepare, whether or not a frame was drawn
+};
+
+// Runs the demo to its end, or until the window's close or Escape asks it to stop.
+void RunDemo(const Demo& demo, HWND window);
+
+// The runner's own steps, for the few places that need one alone (the benchmarks' floors, the
+// call-watching tests). StartDemo makes the context: when it cannot, it prints
+// "EGL Initialize Failed\n" once and returns FALSE. PresentFrame presents the finished frame and
+// returns FALSE once the run has been asked to stop.
+BOOL StartDemo(HWND window);
 BOOL PresentFrame();
+
+// A demo has returned to the window: what arrived after its last frame is dropped as its frames'
+// input was (a close request still counts), and the dialog is shown again over its last frame.
+void DemoReturned(HWND window);
+// The window was asked to close while a demo ran: the program should end.
+bool WindowCloseRequested();

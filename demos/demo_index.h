@@ -1,20 +1,11 @@
-// The demo index: number, handler and a one-line description of every demo. It drives the
-// dialog's message map, --list and the test that runs every demo off screen.
+// Every demo's record, by number. The dialog's message map, --list, the gallery, validation, the
+// tests and the benchmarks all read them here.
 #pragma once
 
-#include "platform/types.h"
-
-struct DemoEntry {
-    int number;
-    void (*run)(HWND window); // null: not built yet
-    const char* description;
-};
+#include "demos/demo.h"
 
 inline constexpr int kDemoCount = 33;
-extern const DemoEntry g_demoIndex[kDemoCount];
+extern const Demo* const g_demos[kDemoCount];
 
-// The entry for demo 1-33, or null.
-const DemoEntry* FindDemo(int number);
-bool IsDemoAvailable(int number);
-// "Demo NN is not available yet", on standard error, with where to see the demos there are.
-void ReportDemoNotAvailable(int number);
+// The record of demo 1-33, or null.
+const Demo* FindDemo(int number);

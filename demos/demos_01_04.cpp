@@ -47,10 +47,12 @@ static const GLfloat kDemo01Offsets[] = {
 
 // ---- Demo01: three white triangles at three depths in a perspective view -------------------
 
-void OnDemo01(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo01(HWND) {
     glClearColor(1, 0, 0, 0);
+    return TRUE;
+}
+
+static void DrawDemo01(int) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glVertexPointer(3, GL_FLOAT, 0, kDemo01Triangle);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -67,14 +69,28 @@ void OnDemo01(HWND window) {
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glPopMatrix();
     }
-    PresentFrame();
+}
+
+const Demo g_demo01 = {
+    .number = 1,
+    .description = "three white triangles at three depths in a perspective view",
+    .handler = OnDemo01,
+    .frames = 1,
+    .pacing = Pacing::None,
+    .viewport = kWholeWindow,
+    .galleryFrame = 0,
+    .checkedFrames = {0, -1, -1},
+    .setUp = SetUpDemo01,
+    .frame = DrawDemo01,
+};
+
+void OnDemo01(HWND window) {
+    RunDemo(g_demo01, window);
 }
 
 // ---- Demo02: a white square in a unit orthographic view ------------------------------------
 
-void OnDemo02(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo02(HWND) {
     glClearColor(0, 0, 0, 0);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -82,14 +98,49 @@ void OnDemo02(HWND window) {
     // The matrix mode stays GL_PROJECTION; nothing after this depends on it.
     glVertexPointer(3, GL_FLOAT, 0, kDemo02Square);
     glEnableClientState(GL_VERTEX_ARRAY);
+    return TRUE;
+}
+
+static void DrawDemo02(int) {
     glClear(GL_COLOR_BUFFER_BIT);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    PresentFrame();
+}
+
+const Demo g_demo02 = {
+    .number = 2,
+    .description = "a white square in a unit orthographic view",
+    .handler = OnDemo02,
+    .frames = 1,
+    .pacing = Pacing::None,
+    .viewport = kWholeWindow,
+    .galleryFrame = 0,
+    .checkedFrames = {0, -1, -1},
+    .setUp = SetUpDemo02,
+    .frame = DrawDemo02,
+};
+
+void OnDemo02(HWND window) {
+    RunDemo(g_demo02, window);
 }
 
 // ---- Demo03 and Demo04: a smoothly shaded red-green-blue triangle ---------------------------
 
-static void DrawRgbTriangle() {
+static BOOL SetUpDemo03(HWND) {
+    glClearColor(0, 0, 0, 0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(0, 1, 0, 1, -1, 1);
+    return TRUE;
+}
+
+// With identity matrices the coordinates are normalised device coordinates: Demo04's triangle
+// lands in the upper-right quarter of the viewport.
+static BOOL SetUpDemo04(HWND) {
+    glClearColor(0, 0, 0, 0);
+    return TRUE;
+}
+
+static void DrawRgbTriangle(int) {
     glVertexPointer(3, GL_FLOAT, 0, kRgbTrianglePositions);
     glColorPointer(4, GL_FLOAT, 0, kRgbTriangleColours);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -97,24 +148,38 @@ static void DrawRgbTriangle() {
     glShadeModel(GL_SMOOTH);
     glClear(GL_COLOR_BUFFER_BIT);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    PresentFrame();
 }
+
+const Demo g_demo03 = {
+    .number = 3,
+    .description = "a smoothly shaded red, green and blue triangle",
+    .handler = OnDemo03,
+    .frames = 1,
+    .pacing = Pacing::None,
+    .viewport = kWholeWindow,
+    .galleryFrame = 0,
+    .checkedFrames = {0, -1, -1},
+    .setUp = SetUpDemo03,
+    .frame = DrawRgbTriangle,
+};
+
+const Demo g_demo04 = {
+    .number = 4,
+    .description = "the shaded triangle with identity matrices",
+    .handler = OnDemo04,
+    .frames = 1,
+    .pacing = Pacing::None,
+    .viewport = kWholeWindow,
+    .galleryFrame = 0,
+    .checkedFrames = {0, -1, -1},
+    .setUp = SetUpDemo04,
+    .frame = DrawRgbTriangle,
+};
 
 void OnDemo03(HWND window) {
-    if (!StartDemo(window))
-        return;
-    glClearColor(0, 0, 0, 0);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(0, 1, 0, 1, -1, 1);
-    DrawRgbTriangle();
+    RunDemo(g_demo03, window);
 }
 
-// With identity matrices the coordinates are normalised device coordinates: the triangle lands
-// in the upper-right quarter of the viewport.
 void OnDemo04(HWND window) {
-    if (!StartDemo(window))
-        return;
-    glClearColor(0, 0, 0, 0);
-    DrawRgbTriangle();
+    RunDemo(g_demo04, window);
 }

@@ -2,7 +2,10 @@
 // drawn with vertex arrays, flat white or with a colour per vertex, one frame each.
 #pragma once
 
-#include "platform/types.h"
+#include "demos/demo.h"
+
+// The records the demo index lists.
+extern const Demo g_demo01, g_demo02, g_demo03, g_demo04;
 
 void OnDemo01(HWND window);
 void OnDemo02(HWND window);

@@ -48,10 +48,12 @@ static const GLfloat kDemo06Colours[] = {
 
 // ---- Demo05: a shaded triangle tipped about X and a flat square turned about Y -------------
 
-void OnDemo05(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo05(HWND) {
     glClearColor(0, 0, 0, 0);
+    return TRUE;
+}
+
+static void DrawDemo05(int) {
     glClear(GL_COLOR_BUFFER_BIT);
     glShadeModel(GL_SMOOTH);
     glVertexPointer(3, GL_FLOAT, 0, kDemo05Triangle);
@@ -79,16 +81,30 @@ void OnDemo05(HWND window) {
     glRotatef(45, 0, 1, 0);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glPopMatrix();
-    PresentFrame();
+}
+
+const Demo g_demo05 = {
+    .number = 5,
+    .description = "a shaded triangle tipped about X and a flat square turned about Y",
+    .handler = OnDemo05,
+    .frames = 1,
+    .pacing = Pacing::None,
+    .viewport = kWholeWindow,
+    .galleryFrame = 0,
+    .checkedFrames = {0, -1, -1},
+    .setUp = SetUpDemo05,
+    .frame = DrawDemo05,
+};
+
+void OnDemo05(HWND window) {
+    RunDemo(g_demo05, window);
 }
 
 // ---- Demo06: four copies of a colour triangle at two depths --------------------------------
 
 // The projection is the identity, so window depth is (z + 1) / 2: the copies moved to z = -1 get
 // depth 0 and stay on top; among equal depths GL_LEQUAL lets the later copy win.
-void OnDemo06(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo06(HWND) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glClearColor(0, 0, 0, 0);
@@ -97,6 +113,10 @@ void OnDemo06(HWND window) {
     glColorPointer(4, GL_FLOAT, 0, kDemo06Colours);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
+    return TRUE;
+}
+
+static void DrawDemo06(int) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
 
@@ -115,14 +135,28 @@ void OnDemo06(HWND window) {
     glScalef(0.5f, 0.5f, 0.5f);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glPopMatrix();
-    PresentFrame();
+}
+
+const Demo g_demo06 = {
+    .number = 6,
+    .description = "four colour triangles at two depths, the depth test deciding what covers what",
+    .handler = OnDemo06,
+    .frames = 1,
+    .pacing = Pacing::None,
+    .viewport = kWholeWindow,
+    .galleryFrame = 0,
+    .checkedFrames = {0, -1, -1},
+    .setUp = SetUpDemo06,
+    .frame = DrawDemo06,
+};
+
+void OnDemo06(HWND window) {
+    RunDemo(g_demo06, window);
 }
 
 // ---- Demo07: a depth-tested orthographic view that is set up, cleared and left empty -------
 
-void OnDemo07(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo07(HWND) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glClearColor(0, 0, 0, 0);
@@ -134,15 +168,33 @@ void OnDemo07(HWND window) {
     glOrthof(-1, 1, -1, 1, -1, 20);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    return TRUE;
+}
+
+static void DrawDemo07(int) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    PresentFrame();
+}
+
+const Demo g_demo07 = {
+    .number = 7,
+    .description = "a depth-tested orthographic view with a fixed viewport, left empty",
+    .handler = OnDemo07,
+    .frames = 1,
+    .pacing = Pacing::None,
+    .viewport = kViewport640x480,
+    .galleryFrame = 0,
+    .checkedFrames = {0, -1, -1},
+    .setUp = SetUpDemo07,
+    .frame = DrawDemo07,
+};
+
+void OnDemo07(HWND window) {
+    RunDemo(g_demo07, window);
 }
 
 // ---- Demo08: the flat-coloured cube turned about X and Y -----------------------------------
 
-void OnDemo08(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo08(HWND) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glClearColor(0, 0, 0, 0);
@@ -150,6 +202,10 @@ void OnDemo08(HWND window) {
     glVertexPointer(3, GL_FLOAT, 0, g_cubeVertices);
     glEnableClientState(GL_VERTEX_ARRAY);
     glShadeModel(GL_FLAT);
+    return TRUE;
+}
+
+static void DrawDemo08(int) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
 
@@ -163,5 +219,21 @@ void OnDemo08(HWND window) {
     glRotatef(20.5f, 0, 1, 0);
 
     DrawCubeInFaceColours(1, false);
-    PresentFrame();
+}
+
+const Demo g_demo08 = {
+    .number = 8,
+    .description = "the cube in face colours, flat shaded, turned about X and Y",
+    .handler = OnDemo08,
+    .frames = 1,
+    .pacing = Pacing::None,
+    .viewport = kWholeWindow,
+    .galleryFrame = 0,
+    .checkedFrames = {0, -1, -1},
+    .setUp = SetUpDemo08,
+    .frame = DrawDemo08,
+};
+
+void OnDemo08(HWND window) {
+    RunDemo(g_demo08, window);
 }

@@ -2,7 +2,10 @@
 // orthographic volume, and the flat-coloured cube; one frame each.
 #pragma once
 
-#include "platform/types.h"
+#include "demos/demo.h"
+
+// The records the demo index lists.
+extern const Demo g_demo05, g_demo06, g_demo07, g_demo08;
 
 void OnDemo05(HWND window);
 void OnDemo06(HWND window);

@@ -80,15 +80,17 @@ static const GLfloat kDemo12SpotExponent       = 20;
 // ---- Demo09: the integer cube, faces in six colours, no depth test -------------------------
 
 // Without the depth test each face covers the earlier ones where they overlap.
-void OnDemo09(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo09(HWND) {
     // A fixed 640 x 480 viewport in the lower-left corner, whatever the screen's size.
     glViewport(0, 0, 640, 480);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     SetPerspective(45, 1.3333334f, 1, 40);
     glMatrixMode(GL_MODELVIEW);
+    return TRUE;
+}
+
+static void DrawDemo09(int) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     glTranslatex(0, 0, -1966080); // -30.0
@@ -100,16 +102,30 @@ void OnDemo09(HWND window) {
         glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_BYTE, kDemo09FaceIndices[face]);
     }
     glDisableClientState(GL_VERTEX_ARRAY);
-    PresentFrame();
+}
+
+const Demo g_demo09 = {
+    .number = 9,
+    .description = "a cube of integer vertices drawn face by face from index lists",
+    .handler = OnDemo09,
+    .frames = 1,
+    .pacing = Pacing::None,
+    .viewport = kViewport640x480,
+    .galleryFrame = 0,
+    .checkedFrames = {0, -1, -1},
+    .setUp = SetUpDemo09,
+    .frame = DrawDemo09,
+};
+
+void OnDemo09(HWND window) {
+    RunDemo(g_demo09, window);
 }
 
 // ---- Demo10: the open box with back-face culling --------------------------------------------
 
 // Through the missing lid only the inner sides of the other faces could be seen, and culling
 // removes them: the opening shows the background.
-void OnDemo10(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo10(HWND) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glClearColor(0, 0, 0, 0);
@@ -124,6 +140,10 @@ void OnDemo10(HWND window) {
     glLoadIdentity();
     SetPerspective(45, 1.3333334f, -2, 100);
     glMatrixMode(GL_MODELVIEW);
+    return TRUE;
+}
+
+static void DrawDemo10(int) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     glRotatef(30, 1, 0, 0);
@@ -137,14 +157,28 @@ void OnDemo10(HWND window) {
     glDrawArrays(GL_TRIANGLE_STRIP, 12, 4);
     glColor4f(0, 0, 1, 1);
     glDrawArrays(GL_TRIANGLE_STRIP, 16, 4);
-    PresentFrame();
+}
+
+const Demo g_demo10 = {
+    .number = 10,
+    .description = "an open box that shows back-face culling",
+    .handler = OnDemo10,
+    .frames = 1,
+    .pacing = Pacing::None,
+    .viewport = kWholeWindow,
+    .galleryFrame = 0,
+    .checkedFrames = {0, -1, -1},
+    .setUp = SetUpDemo10,
+    .frame = DrawDemo10,
+};
+
+void OnDemo10(HWND window) {
+    RunDemo(g_demo10, window);
 }
 
 // ---- Demo11: the cube lit by light 0, its material following the current colour -----------
 
-void OnDemo11(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo11(HWND) {
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kDemo11MaterialAmbient);
@@ -162,6 +196,10 @@ void OnDemo11(HWND window) {
     glShadeModel(GL_SMOOTH);
     // From here on the face colours replace the material's ambient and diffuse colours.
     glEnable(GL_COLOR_MATERIAL);
+    return TRUE;
+}
+
+static void DrawDemo11(int) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
 
@@ -174,14 +212,28 @@ void OnDemo11(HWND window) {
     glRotatef(35, 0, 1, 0);
 
     DrawCubeInFaceColours(1, true);
-    PresentFrame();
+}
+
+const Demo g_demo11 = {
+    .number = 11,
+    .description = "a lit cube whose material follows the face colours",
+    .handler = OnDemo11,
+    .frames = 1,
+    .pacing = Pacing::None,
+    .viewport = kWholeWindow,
+    .galleryFrame = 0,
+    .checkedFrames = {0, -1, -1},
+    .setUp = SetUpDemo11,
+    .frame = DrawDemo11,
+};
+
+void OnDemo11(HWND window) {
+    RunDemo(g_demo11, window);
 }
 
 // ---- Demo12: a sphere lit by a red light with a white highlight ------------------------------
 
-void OnDemo12(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo12(HWND) {
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kDemo12MaterialAmbient);
@@ -202,6 +254,10 @@ void OnDemo12(HWND window) {
     glClearDepthf(1);
     glEnable(GL_CULL_FACE);
     glShadeModel(GL_SMOOTH);
+    return TRUE;
+}
+
+static void DrawDemo12(int) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
 
@@ -215,5 +271,21 @@ void OnDemo12(HWND window) {
 
     // Slices before stacks; the mesh is built on the first run and kept for the next.
     DrawSphere(0.5f, 100, 24);
-    PresentFrame();
+}
+
+const Demo g_demo12 = {
+    .number = 12,
+    .description = "a sphere lit by a red light with a white specular highlight",
+    .handler = OnDemo12,
+    .frames = 1,
+    .pacing = Pacing::None,
+    .viewport = kWholeWindow,
+    .galleryFrame = 0,
+    .checkedFrames = {0, -1, -1},
+    .setUp = SetUpDemo12,
+    .frame = DrawDemo12,
+};
+
+void OnDemo12(HWND window) {
+    RunDemo(g_demo12, window);
 }

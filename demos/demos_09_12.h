@@ -3,7 +3,10 @@
 // and a lit sphere with a specular highlight; one frame each.
 #pragma once
 
-#include "platform/types.h"
+#include "demos/demo.h"
+
+// The records the demo index lists.
+extern const Demo g_demo09, g_demo10, g_demo11, g_demo12;
 
 void OnDemo09(HWND window);
 void OnDemo10(HWND window);

@@ -52,13 +52,11 @@ static const Bar kBars[] = {
 
 // The near distance of -2 is refused by GL, so the projection stays the identity and the cube is
 // seen in parallel projection.
-static void DrawFlagCube(HWND window, const GLfloat* texCoords, GLfloat angleX, GLfloat angleY) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpFlagCube(const GLfloat* texCoords) {
     GLuint texture = 0;
     // The loader has already shown its message box; nothing is drawn.
     if (!LoadFlagTexture(&texture))
-        return;
+        return FALSE;
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
@@ -77,30 +75,72 @@ static void DrawFlagCube(HWND window, const GLfloat* texCoords, GLfloat angleX, 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     SetPerspective(45, 1.3333334f, -2, 2);
-
     glMatrixMode(GL_MODELVIEW);
+    return TRUE;
+}
+
+static void DrawFlagCube(GLfloat angleX, GLfloat angleY) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     glRotatef(angleX, 1, 0, 0);
     glRotatef(angleY, 0, 1, 0);
     // Colour material is off: the face colours do not reach the lit result.
     DrawCubeInFaceColours(1, true);
-    PresentFrame();
 }
+
+static BOOL SetUpDemo13(HWND) {
+    return SetUpFlagCube(g_cubeTexCoords);
+}
+
+static void DrawDemo13(int) {
+    DrawFlagCube(23, 5);
+}
+
+static BOOL SetUpDemo14(HWND) {
+    return SetUpFlagCube(kDemo14TexCoords);
+}
+
+static void DrawDemo14(int) {
+    DrawFlagCube(40, 30);
+}
+
+const Demo g_demo13 = {
+    .number = 13,
+    .description = "the flag-textured cube under an ambient light",
+    .handler = OnDemo13,
+    .frames = 1,
+    .pacing = Pacing::None,
+    .viewport = kWholeWindow,
+    .galleryFrame = 0,
+    .checkedFrames = {0, -1, -1},
+    .setUp = SetUpDemo13,
+    .frame = DrawDemo13,
+};
 
 void OnDemo13(HWND window) {
-    DrawFlagCube(window, g_cubeTexCoords, 23, 5);
+    RunDemo(g_demo13, window);
 }
 
+const Demo g_demo14 = {
+    .number = 14,
+    .description = "the textured cube with the flag repeated twice on two faces",
+    .handler = OnDemo14,
+    .frames = 1,
+    .pacing = Pacing::None,
+    .viewport = kWholeWindow,
+    .galleryFrame = 0,
+    .checkedFrames = {0, -1, -1},
+    .setUp = SetUpDemo14,
+    .frame = DrawDemo14,
+};
+
 void OnDemo14(HWND window) {
-    DrawFlagCube(window, kDemo14TexCoords, 40, 30);
+    RunDemo(g_demo14, window);
 }
 
 // ---- Demo15: four blended bars ----------------------------------------------------------------
 
-void OnDemo15(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo15(HWND) {
     glClearColor(0.25f, 0.25f, 0.25f, 1);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -111,6 +151,10 @@ void OnDemo15(HWND window) {
     glOrthof(0, 3, 0, 3, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    return TRUE;
+}
+
+static void DrawDemo15(int) {
     glClear(GL_COLOR_BUFFER_BIT);
     glVertexPointer(2, GL_FLOAT, 0, kBar);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -125,5 +169,21 @@ void OnDemo15(HWND window) {
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         glPopMatrix();
     }
-    PresentFrame();
+}
+
+const Demo g_demo15 = {
+    .number = 15,
+    .description = "four translucent bars blended over a grey background",
+    .handler = OnDemo15,
+    .frames = 1,
+    .pacing = Pacing::None,
+    .viewport = kViewport640x480,
+    .galleryFrame = 0,
+    .checkedFrames = {0, -1, -1},
+    .setUp = SetUpDemo15,
+    .frame = DrawDemo15,
+};
+
+void OnDemo15(HWND window) {
+    RunDemo(g_demo15, window);
 }

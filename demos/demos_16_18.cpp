@@ -71,12 +71,10 @@ static void MoveFlagWave(FlagMesh& mesh) {
 
 // ---- Demo16: the translucent lit cube -------------------------------------------------------
 
-void OnDemo16(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo16(HWND) {
     GLuint texture = 0;
     if (!LoadFlagTexture(&texture))
-        return;
+        return FALSE;
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
@@ -101,25 +99,48 @@ void OnDemo16(HWND window) {
     glMatrixMode(GL_MODELVIEW);
     glEnable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
+    return TRUE;
+}
 
+static void DrawDemo16(int) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     glRotatef(30, 1, 0, 0);
     glRotatef(60, 0, 1, 0);
     DrawCubeInFaceColours(0.5f, true);
-    PresentFrame();
+}
+
+const Demo g_demo16 = {
+    .number = 16,
+    .description = "the lit, textured cube blended additively with depth testing off",
+    .handler = OnDemo16,
+    .frames = 1,
+    .pacing = Pacing::None,
+    .viewport = kWholeWindow,
+    .galleryFrame = 0,
+    .checkedFrames = {0, -1, -1},
+    .setUp = SetUpDemo16,
+    .frame = DrawDemo16,
+};
+
+void OnDemo16(HWND window) {
+    RunDemo(g_demo16, window);
 }
 
 // ---- Demo17: the waving flag ----------------------------------------------------------------
 
-void OnDemo17(HWND window) {
-    if (!StartDemo(window))
-        return;
+static struct {
     FlagMesh mesh;
+    // Whole degrees that grow without wrapping.
+    GLfloat ax, ay;
+} g_demo17State;
+
+static BOOL SetUpDemo17(HWND) {
+    FlagMesh& mesh = g_demo17State.mesh;
     BuildFlagMesh(mesh);
     GLuint texture = 0;
     if (!LoadFlagTexture(&texture))
-        return;
+        return FALSE;
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -136,34 +157,50 @@ void OnDemo17(HWND window) {
     glViewport(0, 0, 640, 480);
     SetPerspective(45, 1.3333334f, 1.0f, 100.0f);
     glMatrixMode(GL_MODELVIEW);
+    g_demo17State.ax = 10;
+    g_demo17State.ay = 45;
+    return TRUE;
+}
 
-    // Whole degrees that grow without wrapping.
-    GLfloat ax = 10, ay = 45;
-    for (int frame = 0; frame < kLoopFrames; ++frame) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glLoadIdentity();
-        glTranslatef(-3, -3, -60);
-        glRotatef(ax, 1, 0, 0);
-        glRotatef(ay, 0, 1, 0);
-        for (int row = 0; row < kFlagRows; ++row)
-            glDrawArrays(GL_TRIANGLE_STRIP, row * kRowVertices, kRowVertices);
-        ax += 2;
-        ay += 3;
-        MoveFlagWave(mesh);
-        if (!PresentFrame())
-            break;
-        Sleep(30);
-    }
+static void DrawDemo17(int) {
+    auto& [mesh, ax, ay] = g_demo17State;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glTranslatef(-3, -3, -60);
+    glRotatef(ax, 1, 0, 0);
+    glRotatef(ay, 0, 1, 0);
+    for (int row = 0; row < kFlagRows; ++row)
+        glDrawArrays(GL_TRIANGLE_STRIP, row * kRowVertices, kRowVertices);
+    ax += 2;
+    ay += 3;
+    MoveFlagWave(mesh);
+}
+
+const Demo g_demo17 = {
+    .number = 17,
+    .description = "a waving flag: a textured grid whose sine profile travels along it",
+    .handler = OnDemo17,
+    .frames = kLoopFrames,
+    .pacing = Pacing::Pause30,
+    .viewport = kViewport640x480,
+    .galleryFrame = 100,
+    .checkedFrames = {100, 999, -1},
+    .setUp = SetUpDemo17,
+    .frame = DrawDemo17,
+};
+
+void OnDemo17(HWND window) {
+    RunDemo(g_demo17, window);
 }
 
 // ---- Demo18: the cube in fog ----------------------------------------------------------------
 
-void OnDemo18(HWND window) {
-    if (!StartDemo(window))
-        return;
+static struct { GLfloat ax, ay; } g_demo18State;
+
+static BOOL SetUpDemo18(HWND) {
     GLuint texture = 0;
     if (!LoadFlagTexture(&texture))
-        return;
+        return FALSE;
     // The mode is passed as a float, 2048.0 being GL_EXP. Start and end do nothing in exponential
     // mode; they are set all the same.
     glFogf(GL_FOG_MODE, static_cast<GLfloat>(GL_EXP));
@@ -196,19 +233,36 @@ void OnDemo18(HWND window) {
     glMatrixMode(GL_MODELVIEW);
     glFogf(GL_FOG_MODE, static_cast<GLfloat>(GL_EXP));
 
-    GLfloat ax = 0, ay = 0;
-    for (int frame = 0; frame < kLoopFrames; ++frame) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glLoadIdentity();
-        glTranslatef(0, 0, -5);
-        glRotatef(ax, 1, 0, 0);
-        glRotatef(ay, 0, 1, 0);
-        glScalef(2, 2, 2);
-        DrawCubeInFaceColours(1, true);
-        ax += 2;
-        ay += 3;
-        if (!PresentFrame())
-            break;
-        Sleep(30);
-    }
+    g_demo18State = {0, 0};
+    return TRUE;
+}
+
+static void DrawDemo18(int) {
+    auto& [ax, ay] = g_demo18State;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glTranslatef(0, 0, -5);
+    glRotatef(ax, 1, 0, 0);
+    glRotatef(ay, 0, 1, 0);
+    glScalef(2, 2, 2);
+    DrawCubeInFaceColours(1, true);
+    ax += 2;
+    ay += 3;
+}
+
+const Demo g_demo18 = {
+    .number = 18,
+    .description = "the lit, textured cube turning in exponential fog",
+    .handler = OnDemo18,
+    .frames = kLoopFrames,
+    .pacing = Pacing::Pause30,
+    .viewport = kViewport640x480,
+    .galleryFrame = 40,
+    .checkedFrames = {40, 999, -1},
+    .setUp = SetUpDemo18,
+    .frame = DrawDemo18,
+};
+
+void OnDemo18(HWND window) {
+    RunDemo(g_demo18, window);
 }

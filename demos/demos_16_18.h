@@ -2,7 +2,10 @@
 // testing off (one frame), the waving flag, and the turning cube in exponential fog.
 #pragma once
 
-#include "platform/types.h"
+#include "demos/demo.h"
+
+// The records the demo index lists.
+extern const Demo g_demo16, g_demo17, g_demo18;
 
 void OnDemo16(HWND window);
 void OnDemo17(HWND window);

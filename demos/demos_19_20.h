@@ -3,7 +3,10 @@
 // spinning, bobbing cube reflected in a translucent floor through the stencil buffer.
 #pragma once
 
-#include "platform/types.h"
+#include "demos/demo.h"
+
+// The records the demo index lists.
+extern const Demo g_demo19, g_demo20;
 
 void OnDemo19(HWND window);
 void OnDemo20(HWND window);

@@ -144,9 +144,12 @@ static BOOL LoadBitmapTexture(BitmapObjects& o) {
     return TRUE;
 }
 
-// ---- the frames, both demos ----------------------------------------------------------------
+// ---- set-up and frames, both demos --------------------------------------------------------
 
-static void RunTexturedCube(GLfloat ax, GLfloat ay) {
+// Whole degrees; the Y step is added in double precision and stored back as a float.
+static struct { GLfloat ax, ay; } g_cubeTurn;
+
+static void SetUpTexturedCube(GLfloat ax, GLfloat ay) {
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
@@ -172,27 +175,23 @@ static void RunTexturedCube(GLfloat ax, GLfloat ay) {
     // Blending was switched on above only to be switched off again: the cube is opaque.
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
+    g_cubeTurn = {ax, ay};
+}
 
-    for (int frame = 0; frame < kFrames; ++frame) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glLoadIdentity();
-        glRotatef(ax, 1, 0, 0);
-        glRotatef(ay, 0, 1, 0);
-        DrawCubeInFaceColours(0.5f, true);
-        if (!PresentFrame())
-            break;
-        ax = ax + 10.0f;
-        // The Y step is added in double precision and stored back as a float.
-        ay = static_cast<GLfloat>(static_cast<double>(ay) + 20.0);
-        Sleep(30);
-    }
+static void DrawTexturedCube(int) {
+    auto& [ax, ay] = g_cubeTurn;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glRotatef(ax, 1, 0, 0);
+    glRotatef(ay, 0, 1, 0);
+    DrawCubeInFaceColours(0.5f, true);
+    ax = ax + 10.0f;
+    ay = static_cast<GLfloat>(static_cast<double>(ay) + 20.0);
 }
 
 // ---- Demo21: the picture through a DirectDraw canvas ---------------------------------------
 
-void OnDemo21(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo21(HWND window) {
     CanvasObjects objects;
     BOOL loaded = LoadCanvasTexture(window, objects);
     // The canvas, then the primary surface, then DirectDraw; anything left from an early end too.
@@ -202,21 +201,55 @@ void OnDemo21(HWND window) {
     ReleaseObject(objects.primary);
     ReleaseObject(objects.directDraw);
     if (!loaded)
-        return;
-    RunTexturedCube(0.0f, 0.0f);
+        return FALSE;
+    SetUpTexturedCube(0.0f, 0.0f);
+    return TRUE;
+}
+
+const Demo g_demo21 = {
+    .number = 21,
+    .description = "lit cube textured with 001.jpg drawn into a DirectDraw canvas",
+    .handler = OnDemo21,
+    .frames = kFrames,
+    .pacing = Pacing::Pause30,
+    .viewport = kWholeWindow,
+    .galleryFrame = 3,
+    .checkedFrames = {3, 99, -1},
+    .setUp = SetUpDemo21,
+    .frame = DrawTexturedCube,
+};
+
+void OnDemo21(HWND window) {
+    RunDemo(g_demo21, window);
 }
 
 // ---- Demo22: the picture through an imaging bitmap -----------------------------------------
 
-void OnDemo22(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo22(HWND) {
     BitmapObjects objects;
     BOOL loaded = LoadBitmapTexture(objects);
     ReleaseObject(objects.bitmap);
     ReleaseObject(objects.factory);
     ReleaseObject(objects.image);
     if (!loaded)
-        return;
-    RunTexturedCube(30.0f, 60.0f);
+        return FALSE;
+    SetUpTexturedCube(30.0f, 60.0f);
+    return TRUE;
+}
+
+const Demo g_demo22 = {
+    .number = 22,
+    .description = "lit cube textured with 001.jpg decoded into an imaging bitmap",
+    .handler = OnDemo22,
+    .frames = kFrames,
+    .pacing = Pacing::Pause30,
+    .viewport = kWholeWindow,
+    .galleryFrame = 3,
+    .checkedFrames = {3, 99, -1},
+    .setUp = SetUpDemo22,
+    .frame = DrawTexturedCube,
+};
+
+void OnDemo22(HWND window) {
+    RunDemo(g_demo22, window);
 }

@@ -3,7 +3,10 @@
 // and once decoded into an imaging bitmap (Demo22).
 #pragma once
 
-#include "platform/types.h"
+#include "demos/demo.h"
+
+// The records the demo index lists.
+extern const Demo g_demo21, g_demo22;
 
 void OnDemo21(HWND window);
 void OnDemo22(HWND window);

@@ -82,21 +82,9 @@ void FinishFixedAngle(GLint& counter) {
     counter = FixedAdd(counter, 10);
 }
 
-// Ends a frame: presents it, waits, and completes the frame's turn. A run asked to stop still
-// completes the turn of the frame it drew, so the next run starts where the counting says.
-static BOOL EndFixedFrame(GLint& counter) {
-    BOOL more = PresentFrame();
-    if (more)
-        Sleep(30);
-    FinishFixedAngle(counter);
-    return more;
-}
-
 // ---- Demo23: a spinning triangle with byte colours ------------------------------------------
 
-void OnDemo23(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo23(HWND) {
     glClearColorx(0, 0, 0, 0);
     glShadeModel(GL_SMOOTH);
     // 640 x 480, whatever the window's size.
@@ -106,28 +94,47 @@ void OnDemo23(HWND window) {
     glOrthox(-kFixed50, kFixed50, -kFixed50, kFixed50, -kFixed50, kFixed50);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    return TRUE;
+}
 
-    for (int frame = 0; frame < kFrames; ++frame) {
-        // Built afresh each frame, in storage of the frame's own.
-        GLshort vertices[3 * 3];
-        GLubyte colours[3 * 4];
-        std::memcpy(vertices, kTriangleVertices, sizeof vertices);
-        std::memcpy(colours, kTriangleColours, sizeof colours);
+// A run asked to stop still completes the turn of the frame it drew, so the next run starts
+// where the counting says.
+static void DrawDemo23(int) {
+    // Built afresh each frame, in storage of the frame's own.
+    GLshort vertices[3 * 3];
+    GLubyte colours[3 * 4];
+    std::memcpy(vertices, kTriangleVertices, sizeof vertices);
+    std::memcpy(colours, kTriangleColours, sizeof colours);
 
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glLoadIdentity();
-        glTranslatex(0, 0, kFixedMinus10);
-        glRotatex(TakeFixedAngle(g_demo23Angle), 0, FIXED_ONE, 0);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_SHORT, 0, vertices);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_COLOR_ARRAY);
-        if (!EndFixedFrame(g_demo23Angle))
-            break;
-    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glTranslatex(0, 0, kFixedMinus10);
+    glRotatex(TakeFixedAngle(g_demo23Angle), 0, FIXED_ONE, 0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_SHORT, 0, vertices);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    FinishFixedAngle(g_demo23Angle);
+}
+
+const Demo g_demo23 = {
+    .number = 23,
+    .description = "fixed-point spinning triangle with byte colours",
+    .handler = OnDemo23,
+    .frames = kFrames,
+    .pacing = Pacing::Pause30,
+    .viewport = kViewport640x480,
+    .galleryFrame = 5,
+    .checkedFrames = {5, 99, -1},
+    .setUp = SetUpDemo23,
+    .frame = DrawDemo23,
+};
+
+void OnDemo23(HWND window) {
+    RunDemo(g_demo23, window);
 }
 
 // ---- Demos 24 and 25: the flat-coloured indexed cube ----------------------------------------
@@ -152,39 +159,69 @@ static void DrawFlatCube() {
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void OnDemo24(HWND window) {
-    if (!StartDemo(window))
-        return;
+static BOOL SetUpDemo24(HWND) {
     SetUpFlatCube();
     SetOrthoProjection();
-
-    for (int frame = 0; frame < kFrames; ++frame) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glLoadIdentity();
-        glRotatex(kFixed45, FIXED_ONE, 0, 0);
-        glRotatex(TakeFixedAngle(g_demo24Angle), 0, FIXED_ONE, 0);
-        DrawFlatCube();
-        if (!EndFixedFrame(g_demo24Angle))
-            break;
-    }
+    return TRUE;
 }
 
-void OnDemo25(HWND window) {
-    if (!StartDemo(window))
-        return;
+static void DrawDemo24(int) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glRotatex(kFixed45, FIXED_ONE, 0, 0);
+    glRotatex(TakeFixedAngle(g_demo24Angle), 0, FIXED_ONE, 0);
+    DrawFlatCube();
+    FinishFixedAngle(g_demo24Angle);
+}
+
+const Demo g_demo24 = {
+    .number = 24,
+    .description = "fixed-point flat-coloured cube in an orthographic box",
+    .handler = OnDemo24,
+    .frames = kFrames,
+    .pacing = Pacing::Pause30,
+    .viewport = kViewport640x480,
+    .galleryFrame = 4,
+    .checkedFrames = {4, 99, -1},
+    .setUp = SetUpDemo24,
+    .frame = DrawDemo24,
+};
+
+void OnDemo24(HWND window) {
+    RunDemo(g_demo24, window);
+}
+
+static BOOL SetUpDemo25(HWND) {
     SetUpFlatCube();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     SetPerspective(45.0f, 4.0f / 3.0f, 1.0f, 100.0f);
     glMatrixMode(GL_MODELVIEW);
+    return TRUE;
+}
 
-    for (int frame = 0; frame < kFrames; ++frame) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glLoadIdentity();
-        glTranslatex(0, 0, kFixedMinus50);
-        glRotatex(TakeFixedAngle(g_demo25Angle), 0, FIXED_ONE, 0);
-        DrawFlatCube();
-        if (!EndFixedFrame(g_demo25Angle))
-            break;
-    }
+static void DrawDemo25(int) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glTranslatex(0, 0, kFixedMinus50);
+    glRotatex(TakeFixedAngle(g_demo25Angle), 0, FIXED_ONE, 0);
+    DrawFlatCube();
+    FinishFixedAngle(g_demo25Angle);
+}
+
+const Demo g_demo25 = {
+    .number = 25,
+    .description = "fixed-point flat-coloured cube in perspective",
+    .handler = OnDemo25,
+    .frames = kFrames,
+    .pacing = Pacing::Pause30,
+    .viewport = kViewport640x480,
+    .galleryFrame = 4,
+    .checkedFrames = {4, 99, -1},
+    .setUp = SetUpDemo25,
+    .frame = DrawDemo25,
+};
+
+void OnDemo25(HWND window) {
+    RunDemo(g_demo25, window);
 }

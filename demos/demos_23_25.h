@@ -4,9 +4,12 @@
 // degrees a frame about Y and carrying on from where the previous run stopped.
 #pragma once
 
-#include "platform/types.h"
+#include "demos/demo.h"
 
 #include <GLES/gl.h>
+
+// The records the demo index lists.
+extern const Demo g_demo23, g_demo24, g_demo25;
 
 void OnDemo23(HWND window);
 void OnDemo24(HWND window);

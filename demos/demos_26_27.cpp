@@ -109,107 +109,133 @@ static void DrawStrips() {
         glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_BYTE, g_shortCubeStrips[strip]);
 }
 
-// Ends a frame as Demos 23 to 25 do: present, wait, complete the turn.
-static BOOL EndTexturedFrame(GLint& counter) {
-    BOOL more = PresentFrame();
-    if (more)
-        Sleep(30);
-    FinishFixedAngle(counter);
-    return more;
-}
-
 // ---- Demo26: one picture on the cube --------------------------------------------------------
 
-void OnDemo26(HWND window) {
-    if (!StartDemo(window))
-        return;
+static GLuint g_demo26Texture;
+
+static BOOL SetUpDemo26(HWND) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     IImagingFactory* factory = CreateOwnFactory();
     if (factory == nullptr)
-        return;
-    GLuint texture = 0;
-    BOOL loaded = LoadPictureTexture(factory, kFirstPicture, &texture, TRUE);
+        return FALSE;
+    g_demo26Texture = 0;
+    BOOL loaded = LoadPictureTexture(factory, kFirstPicture, &g_demo26Texture, TRUE);
     // Released also when the picture is missing, so a run without it leaks nothing.
     factory->Release();
     if (!loaded)
-        return;
+        return FALSE;
     SetUpTexturedCube();
+    return TRUE;
+}
 
-    for (int frame = 0; frame < kFrames; ++frame) {
-        TurnCube(g_demo26Angle);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_SHORT, 0, g_shortCubeVertices);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FIXED, 0, g_shortCubeTexCoords);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        // No colour is set: the current colour stays white and GL_MODULATE shows the picture.
-        DrawStrips();
-        glDisable(GL_TEXTURE_2D);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        if (!EndTexturedFrame(g_demo26Angle))
-            break;
-    }
+// A run asked to stop still completes the turn of the frame it drew, as Demos 23 to 25 do.
+static void DrawDemo26(int) {
+    TurnCube(g_demo26Angle);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_SHORT, 0, g_shortCubeVertices);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FIXED, 0, g_shortCubeTexCoords);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, g_demo26Texture);
+    // No colour is set: the current colour stays white and GL_MODULATE shows the picture.
+    DrawStrips();
+    glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    FinishFixedAngle(g_demo26Angle);
+}
+
+const Demo g_demo26 = {
+    .number = 26,
+    .description = "fixed-point cube textured with 001.jpg",
+    .handler = OnDemo26,
+    .frames = kFrames,
+    .pacing = Pacing::Pause30,
+    .viewport = kViewport640x480,
+    .galleryFrame = 4,
+    .checkedFrames = {4, 99, -1},
+    .setUp = SetUpDemo26,
+    .frame = DrawDemo26,
+};
+
+void OnDemo26(HWND window) {
+    RunDemo(g_demo26, window);
 }
 
 // ---- Demo27: two pictures added on two texture units ----------------------------------------
 
-void OnDemo27(HWND window) {
-    if (!StartDemo(window))
-        return;
+static GLuint g_demo27Names[kTextureNames];
+
+static BOOL SetUpDemo27(HWND) {
     // The check below is meant for this demo's own calls. Without clearing first it would find
     // whatever failed last on the thread, however long ago (every finished folder scan leaves
     // ERROR_NO_MORE_FILES), and the demo would never draw again.
     SetLastError(0);
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    GLuint names[kTextureNames];
+    GLuint* names = g_demo27Names;
     glGenTextures(kTextureNames, names);
     if (GetLastError() != 0)
-        return;
+        return FALSE;
     IImagingFactory* factory = CreateOwnFactory();
     if (factory == nullptr)
-        return;
+        return FALSE;
     BOOL loaded = LoadPictureTexture(factory, kFirstPicture, &names[kFirstPictureName], FALSE) &&
                   LoadPictureTexture(factory, kSecondPicture, &names[kSecondPictureName], FALSE);
     // Released also when a picture is missing, so a run without it leaks nothing.
     factory->Release();
     if (!loaded)
-        return;
+        return FALSE;
     SetUpTexturedCube();
+    return TRUE;
+}
 
-    for (int frame = 0; frame < kFrames; ++frame) {
-        TurnCube(g_demo27Angle);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_SHORT, 0, g_shortCubeVertices);
+static void DrawDemo27(int) {
+    TurnCube(g_demo27Angle);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_SHORT, 0, g_shortCubeVertices);
 
-        glActiveTexture(GL_TEXTURE0);
-        glClientActiveTexture(GL_TEXTURE0);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, names[kFirstPictureName]);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FIXED, 0, g_shortCubeTexCoords);
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, g_demo27Names[kFirstPictureName]);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FIXED, 0, g_shortCubeTexCoords);
 
-        // Unit 0 keeps GL_MODULATE with the white current colour: each fragment is the sum of
-        // the two pictures, clamped.
-        glActiveTexture(GL_TEXTURE1);
-        glClientActiveTexture(GL_TEXTURE1);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, names[kSecondPictureName]);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FIXED, 0, g_shortCubeTexCoords);
-        glTexEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+    // Unit 0 keeps GL_MODULATE with the white current colour: each fragment is the sum of
+    // the two pictures, clamped.
+    glActiveTexture(GL_TEXTURE1);
+    glClientActiveTexture(GL_TEXTURE1);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, g_demo27Names[kSecondPictureName]);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FIXED, 0, g_shortCubeTexCoords);
+    glTexEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
 
-        DrawStrips();
+    DrawStrips();
 
-        glDisable(GL_TEXTURE_2D);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glActiveTexture(GL_TEXTURE0);
-        glClientActiveTexture(GL_TEXTURE0);
-        glDisable(GL_TEXTURE_2D);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        // The vertex array stays enabled from frame to frame.
-        if (!EndTexturedFrame(g_demo27Angle))
-            break;
-    }
+    glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+    glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    // The vertex array stays enabled from frame to frame.
+    FinishFixedAngle(g_demo27Angle);
+}
+
+const Demo g_demo27 = {
+    .number = 27,
+    .description = "fixed-point cube with 001.jpg and 002.jpg added on two texture units",
+    .handler = OnDemo27,
+    .frames = kFrames,
+    .pacing = Pacing::Pause30,
+    .viewport = kViewport640x480,
+    .galleryFrame = 4,
+    .checkedFrames = {4, 99, -1},
+    .setUp = SetUpDemo27,
+    .frame = DrawDemo27,
+};
+
+void OnDemo27(HWND window) {
+    RunDemo(g_demo27, window);
 }

@@ -3,9 +3,12 @@
 // units (Demo27). 100 frames each, the turn carried on from the previous run.
 #pragma once
 
-#include "platform/types.h"
+#include "demos/demo.h"
 
 #include <GLES/gl.h>
+
+// The records the demo index lists.
+extern const Demo g_demo26, g_demo27;
 
 void OnDemo26(HWND window);
 void OnDemo27(HWND window);

@@ -212,9 +212,19 @@ void DrawQuads(const FountainState& s, const GLubyte* colours, int count) {
 
 } // namespace
 
-void OnDemo32(HWND window) {
+// What one run keeps between its steps.
+static struct {
+    WCHAR folder[MAX_PATH];
+    GLuint particleTexture, floorTexture;
+    std::unique_ptr<FountainState> state;
+    float d; // frame index
+    float c; // turn of the particle cloud, degrees
+} g_fountainRun;
+
+static void PrepareDemo32() {
     // The pictures live beside the executable.
-    WCHAR folder[MAX_PATH] = {};
+    WCHAR* folder = g_fountainRun.folder;
+    std::memset(folder, 0, sizeof g_fountainRun.folder);
     GetModuleFileNameW(nullptr, folder, MAX_PATH);
     WCHAR* cut = nullptr;
     for (WCHAR* c = folder; *c; ++c)
@@ -226,13 +236,16 @@ void OnDemo32(HWND window) {
         folder[0] = 0;
 
     crt::srand(GetTickCount());
-    if (!StartDemo(window))
-        return;
+}
+
+static BOOL SetUpDemo32(HWND) {
     CreateSharedImagingFactory();
 
     auto buffer = std::make_unique<unsigned char[]>(kTextureBytes);
-    GLuint particleTexture = LoadFountainTexture(folder, u"star.bmp", buffer.get());
-    GLuint floorTexture = LoadFountainTexture(folder, u"002.jpg", buffer.get());
+    g_fountainRun.particleTexture =
+        LoadFountainTexture(g_fountainRun.folder, u"star.bmp", buffer.get());
+    g_fountainRun.floorTexture =
+        LoadFountainTexture(g_fountainRun.folder, u"002.jpg", buffer.get());
     buffer.reset();
 
     glMatrixMode(GL_PROJECTION);
@@ -248,131 +261,154 @@ void OnDemo32(HWND window) {
     FixedMatrixLookAt(view, kEye, kCentre, kUp);
     glLoadMatrixx(view.m);
 
-    auto state = std::make_unique<FountainState>();
-    FountainState& s = *state;
-    PrepareFountain(s);
-    float d = 0.0f; // frame index
-    float c = 0.0f; // turn of the particle cloud, degrees
+    g_fountainRun.state = std::make_unique<FountainState>();
+    PrepareFountain(*g_fountainRun.state);
+    g_fountainRun.d = 0.0f;
+    g_fountainRun.c = 0.0f;
+    return TRUE;
+}
 
-    // ---- the frames ---------------------------------------------------------------------------
+// ---- the frames ---------------------------------------------------------------------------
 
-    for (int framesLeft = kFrames; framesLeft > 0; --framesLeft) {
-        // A fixed 800 x 480 viewport in the lower-left corner, whatever the screen's size.
-        glViewport(0, 0, 800, 480);
-        glClearColorx(0, 0, 0, 65536);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
+static void DrawDemo32(int) {
+    FountainState& s = *g_fountainRun.state;
+    const GLuint floorTexture = g_fountainRun.floorTexture;
+    const GLuint particleTexture = g_fountainRun.particleTexture;
+    float& d = g_fountainRun.d;
+    float& c = g_fountainRun.c;
+    // A fixed 800 x 480 viewport in the lower-left corner, whatever the screen's size.
+    glViewport(0, 0, 800, 480);
+    glClearColorx(0, 0, 0, 65536);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
 
-        double wave = std::sin(static_cast<double>(d * 0.01f));
-        float g = (static_cast<float>(wave) + 1.0f) * 0.5f;
-        // The clock stands still while the wave is high: frames 65 to 249.
-        GLfixed dt = g <= 0.8f ? kTimeStep : 0;
+    double wave = std::sin(static_cast<double>(d * 0.01f));
+    float g = (static_cast<float>(wave) + 1.0f) * 0.5f;
+    // The clock stands still while the wave is high: frames 65 to 249.
+    GLfixed dt = g <= 0.8f ? kTimeStep : 0;
 
-        if (s.used < kSlots && g <= 0.8f) {
-            int births = static_cast<int>(static_cast<float>(crt::rand()) * (1.0f / 32767.0f));
-            if (births == 0)
-                births = 1;
-            // However the draw falls, one slot is filled a frame.
-            SpawnFountainParticle(s.particles[s.used]);
-            s.used += 1;
-        }
-
-        FixedMatrix turn;
-        FixedMatrixRotateY(turn, static_cast<GLfixed>(c * 3.1415927f * 0.0055555557f * 65536.0f));
-
-        for (int i = 0; i < s.used; ++i) {
-            const FountainParticle& p = s.particles[i];
-            GLfixed h = p.size;
-            GLfixed cx = FixedAdd(FixedAdd(FixedAdd(FixedMul(p.x, turn[0]), FixedMul(p.y, turn[4])),
-                                           FixedMul(p.z, turn[8])),
-                                  turn[12]);
-            GLfixed cy = FixedAdd(FixedAdd(FixedAdd(FixedMul(p.x, turn[1]), FixedMul(p.y, turn[5])),
-                                           FixedMul(p.z, turn[9])),
-                                  turn[13]);
-            GLfixed cz = FixedAdd(FixedAdd(FixedAdd(FixedMul(p.x, turn[2]), FixedMul(p.y, turn[6])),
-                                           FixedMul(p.z, turn[10])),
-                                  turn[14]);
-            QuadVertex* q = &s.quads[i * 4];
-            q[0].x = FixedSub(cx, h), q[0].y = FixedSub(cy, h), q[0].z = cz;
-            q[1].x = FixedAdd(cx, h), q[1].y = FixedSub(cy, h), q[1].z = cz;
-            q[2].x = FixedSub(cx, h), q[2].y = FixedAdd(cy, h), q[2].z = cz;
-            q[3].x = FixedAdd(cx, h), q[3].y = FixedAdd(cy, h), q[3].z = cz;
-            for (int v = 0; v < 4; ++v) {
-                GLubyte* colour = &s.colours[(i * 4 + v) * 4];
-                colour[0] = IntegerPart(p.r);
-                colour[1] = IntegerPart(p.g);
-                colour[2] = IntegerPart(p.b);
-                colour[3] = 255;
-                GLubyte* mirror = &s.mirrorColours[(i * 4 + v) * 4];
-                mirror[0] = IntegerPart(FixedMul(p.r, 16384));
-                mirror[1] = IntegerPart(FixedMul(p.g, 16384));
-                mirror[2] = IntegerPart(FixedMul(p.b, 16384));
-                mirror[3] = 255;
-            }
-        }
-
-        // The floor turns the other way, by a degree a frame.
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glRotatex(static_cast<GLfixed>(-d * 65536.0f), 0, 65536, 0);
-        glEnable(GL_TEXTURE_2D);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBindTexture(GL_TEXTURE_2D, floorTexture);
-        glBlendFunc(GL_ONE, GL_ONE);
-        glVertexPointer(3, GL_FIXED, 0, kFloorVertices);
-        glTexCoordPointer(2, GL_FIXED, 0, kFloorTexCoords);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisable(GL_BLEND);
-        glDisable(GL_TEXTURE_2D);
-        glPopMatrix();
-
-        glEnable(GL_TEXTURE_2D);
-        // Additive glow needs no depth order; it stays so for all later frames.
-        glDepthFunc(GL_ALWAYS);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-        glTexEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glBindTexture(GL_TEXTURE_2D, particleTexture);
-
-        // The mirror image, a quarter as bright, shows only the first half of the slots.
-        glPushMatrix();
-        glScalex(65536, -65536, 65536);
-        glTranslatex(0, 655, 0);
-        int mirrored = static_cast<int>(static_cast<float>(s.used) * 0.5f);
-        if (mirrored > 0)
-            DrawQuads(s, s.mirrorColours, mirrored);
-        glPopMatrix();
-
-        glPushMatrix();
-        if (s.used > 0)
-            DrawQuads(s, s.colours, s.used);
-        glPopMatrix();
-
-        s.wind.x = static_cast<GLfixed>(static_cast<float>(wave) * 1000.0f * 65536.0f);
-        for (int i = 0; i < s.used; ++i)
-            if (UpdateFountainParticle(s.particles[i], dt, s.wind))
-                SpawnFountainParticle(s.particles[i]);
-
-        glDisable(GL_BLEND);
-        glDisable(GL_TEXTURE_2D);
-        d += 1.0f;
-        c = d + 36.0f;
-
-        if (!PresentFrame())
-            break;
-        Sleep(30);
+    if (s.used < kSlots && g <= 0.8f) {
+        int births = static_cast<int>(static_cast<float>(crt::rand()) * (1.0f / 32767.0f));
+        if (births == 0)
+            births = 1;
+        // However the draw falls, one slot is filled a frame.
+        SpawnFountainParticle(s.particles[s.used]);
+        s.used += 1;
     }
 
-    // ---- after the run ------------------------------------------------------------------------
+    FixedMatrix turn;
+    FixedMatrixRotateY(turn, static_cast<GLfixed>(c * 3.1415927f * 0.0055555557f * 65536.0f));
 
-    glDeleteTextures(1, &floorTexture);
-    glDeleteTextures(1, &particleTexture);
+    for (int i = 0; i < s.used; ++i) {
+        const FountainParticle& p = s.particles[i];
+        GLfixed h = p.size;
+        GLfixed cx = FixedAdd(FixedAdd(FixedAdd(FixedMul(p.x, turn[0]), FixedMul(p.y, turn[4])),
+                                       FixedMul(p.z, turn[8])),
+                              turn[12]);
+        GLfixed cy = FixedAdd(FixedAdd(FixedAdd(FixedMul(p.x, turn[1]), FixedMul(p.y, turn[5])),
+                                       FixedMul(p.z, turn[9])),
+                              turn[13]);
+        GLfixed cz = FixedAdd(FixedAdd(FixedAdd(FixedMul(p.x, turn[2]), FixedMul(p.y, turn[6])),
+                                       FixedMul(p.z, turn[10])),
+                              turn[14]);
+        QuadVertex* q = &s.quads[i * 4];
+        q[0].x = FixedSub(cx, h), q[0].y = FixedSub(cy, h), q[0].z = cz;
+        q[1].x = FixedAdd(cx, h), q[1].y = FixedSub(cy, h), q[1].z = cz;
+        q[2].x = FixedSub(cx, h), q[2].y = FixedAdd(cy, h), q[2].z = cz;
+        q[3].x = FixedAdd(cx, h), q[3].y = FixedAdd(cy, h), q[3].z = cz;
+        for (int v = 0; v < 4; ++v) {
+            GLubyte* colour = &s.colours[(i * 4 + v) * 4];
+            colour[0] = IntegerPart(p.r);
+            colour[1] = IntegerPart(p.g);
+            colour[2] = IntegerPart(p.b);
+            colour[3] = 255;
+            GLubyte* mirror = &s.mirrorColours[(i * 4 + v) * 4];
+            mirror[0] = IntegerPart(FixedMul(p.r, 16384));
+            mirror[1] = IntegerPart(FixedMul(p.g, 16384));
+            mirror[2] = IntegerPart(FixedMul(p.b, 16384));
+            mirror[3] = 255;
+        }
+    }
+
+    // The floor turns the other way, by a degree a frame.
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glRotatex(static_cast<GLfixed>(-d * 65536.0f), 0, 65536, 0);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, floorTexture);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glVertexPointer(3, GL_FIXED, 0, kFloorVertices);
+    glTexCoordPointer(2, GL_FIXED, 0, kFloorTexCoords);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glPopMatrix();
+
+    glEnable(GL_TEXTURE_2D);
+    // Additive glow needs no depth order; it stays so for all later frames.
+    glDepthFunc(GL_ALWAYS);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glTexEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, particleTexture);
+
+    // The mirror image, a quarter as bright, shows only the first half of the slots.
+    glPushMatrix();
+    glScalex(65536, -65536, 65536);
+    glTranslatex(0, 655, 0);
+    int mirrored = static_cast<int>(static_cast<float>(s.used) * 0.5f);
+    if (mirrored > 0)
+        DrawQuads(s, s.mirrorColours, mirrored);
+    glPopMatrix();
+
+    glPushMatrix();
+    if (s.used > 0)
+        DrawQuads(s, s.colours, s.used);
+    glPopMatrix();
+
+    s.wind.x = static_cast<GLfixed>(static_cast<float>(wave) * 1000.0f * 65536.0f);
+    for (int i = 0; i < s.used; ++i)
+        if (UpdateFountainParticle(s.particles[i], dt, s.wind))
+            SpawnFountainParticle(s.particles[i]);
+
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    d += 1.0f;
+    c = d + 36.0f;
+}
+
+// ---- after the run ------------------------------------------------------------------------
+
+static void EndDemo32() {
+    g_fountainRun.state.reset();
+    glDeleteTextures(1, &g_fountainRun.floorTexture);
+    glDeleteTextures(1, &g_fountainRun.particleTexture);
     // Five characters, a backslash and an n among them: the handset's console line as written.
     std::printf("end\\n");
+}
+
+const Demo g_demo32 = {
+    .number = 32,
+    .description = "particle fountain over a turning floor",
+    .handler = OnDemo32,
+    .frames = kFrames,
+    .pacing = Pacing::Pause30,
+    .viewport = kViewport800x480,
+    .galleryFrame = 450,
+    .checkedFrames = {64, 300, 499},
+    .prepare = PrepareDemo32,
+    .setUp = SetUpDemo32,
+    .frame = DrawDemo32,
+    .afterRun = EndDemo32,
+};
+
+void OnDemo32(HWND window) {
+    RunDemo(g_demo32, window);
 }

@@ -2,7 +2,7 @@
 // textured floor, with a dimmed mirror image below the floor, for 500 frames.
 #pragma once
 
-#include "platform/types.h"
+#include "demos/demo.h"
 #include "toolkit/fixed_math.h"
 
 #include <GLES/gl.h>
@@ -18,6 +18,9 @@ struct FountainParticle {
     GLfixed r1, g1, b1; // at mid-life
     GLfixed r2, g2, b2; // at the end of life
 };
+
+// The records the demo index lists.
+extern const Demo g_demo32;
 
 void OnDemo32(HWND window);
 

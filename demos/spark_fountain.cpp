@@ -72,14 +72,18 @@ void InitSpark(int index, int colourIndex, float xi, float yi, float zi) {
 
 // ---- Demo33 -----------------------------------------------------------------------------------
 
-void OnDemo33(HWND window) {
-    // ---- set-up ---------------------------------------------------------------------------
+static GLuint g_sparkTexture;
+// The corners of the spark being drawn; the vertex pointer stays on it.
+static GLfloat g_sparkQuad[4 * 3];
+
+static void PrepareDemo33() {
     crt::srand(GetTickCount());
-    if (!StartDemo(window))
-        return;
+}
+
+static BOOL SetUpDemo33(HWND) {
     CreateSharedImagingFactory();
 
-    GLuint texture = 0;
+    GLuint& texture = g_sparkTexture;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -116,61 +120,81 @@ void OnDemo33(HWND window) {
         float spread = (static_cast<float>(b % 50) - 25.0f) * 10.0f;
         InitSpark(i, (i + 1) / 8, (static_cast<float>(a % 50) - 26.0f) * 10.0f, spread, spread);
     }
+    return TRUE;
+}
 
-    // ---- the frames -----------------------------------------------------------------------
-    GLfloat quad[4 * 3];
-    for (int frame = 0; frame < kSparkFrames; ++frame) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glVertexPointer(3, GL_FLOAT, 0, quad);
-        glTexCoordPointer(2, GL_FLOAT, 0, kSparkTexCoords);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glLoadIdentity();
+// ---- the frames -------------------------------------------------------------------------------
 
-        for (int i = 0; i < kSparkCount; ++i) {
-            Spark& s = g_sparks[i];
-            if (!s.active)
-                continue;
-            float z = s.z - 30.0f;
-            glColor4f(s.r, s.g, s.b, s.life);
-            // clang-format off
-            const GLfloat corners[4 * 3] = {
-                s.x + 0.5f, s.y + 0.5f, z,
-                s.x - 0.5f, s.y + 0.5f, z,
-                s.x + 0.5f, s.y - 0.5f, z,
-                s.x - 0.5f, s.y - 0.5f, z,
-            };
-            // clang-format on
-            for (int k = 0; k < 4 * 3; ++k)
-                quad[k] = corners[k];
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+static void DrawDemo33(int) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glVertexPointer(3, GL_FLOAT, 0, g_sparkQuad);
+    glTexCoordPointer(2, GL_FLOAT, 0, kSparkTexCoords);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glLoadIdentity();
 
-            s.x += s.xi * 0.002f;
-            s.y += s.yi * 0.002f;
-            s.z += s.zi * 0.002f;
-            s.xi += s.xg;
-            s.yi += s.yg;
-            s.zi += s.zg;
-            s.life -= s.fade;
-            // Faded out: a slower restart from the origin, always in colour 0.
-            if (s.life < 0.0f) {
-                int d1 = crt::rand();
-                int d2 = crt::rand();
-                int d3 = crt::rand();
-                InitSpark(i, 0, (static_cast<float>(d1 % 60) - 32.0f) + 1.0f,
-                          (static_cast<float>(d2 % 60) - 30.0f) + 3.0f,
-                          static_cast<float>(d3 % 60) - 30.0f);
-            }
+    for (int i = 0; i < kSparkCount; ++i) {
+        Spark& s = g_sparks[i];
+        if (!s.active)
+            continue;
+        float z = s.z - 30.0f;
+        glColor4f(s.r, s.g, s.b, s.life);
+        // clang-format off
+        const GLfloat corners[4 * 3] = {
+            s.x + 0.5f, s.y + 0.5f, z,
+            s.x - 0.5f, s.y + 0.5f, z,
+            s.x + 0.5f, s.y - 0.5f, z,
+            s.x - 0.5f, s.y - 0.5f, z,
+        };
+        // clang-format on
+        for (int k = 0; k < 4 * 3; ++k)
+            g_sparkQuad[k] = corners[k];
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+
+        s.x += s.xi * 0.002f;
+        s.y += s.yi * 0.002f;
+        s.z += s.zi * 0.002f;
+        s.xi += s.xg;
+        s.yi += s.yg;
+        s.zi += s.zg;
+        s.life -= s.fade;
+        // Faded out: a slower restart from the origin, always in colour 0.
+        if (s.life < 0.0f) {
+            int d1 = crt::rand();
+            int d2 = crt::rand();
+            int d3 = crt::rand();
+            InitSpark(i, 0, (static_cast<float>(d1 % 60) - 32.0f) + 1.0f,
+                      (static_cast<float>(d2 % 60) - 30.0f) + 3.0f,
+                      static_cast<float>(d3 % 60) - 30.0f);
         }
-
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        if (!PresentFrame())
-            break;
-        Sleep(30);
     }
 
-    // ---- after the run --------------------------------------------------------------------
-    glDeleteTextures(1, &texture);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// ---- after the run ----------------------------------------------------------------------------
+
+static void EndDemo33() {
+    glDeleteTextures(1, &g_sparkTexture);
     DestroyEGL();
+}
+
+const Demo g_demo33 = {
+    .number = 33,
+    .description = "textured sparks bursting from one point, falling, fading and restarting",
+    .handler = OnDemo33,
+    .frames = kSparkFrames,
+    .pacing = Pacing::Pause30,
+    .viewport = kViewport640x480,
+    .galleryFrame = 150,
+    .checkedFrames = {150, 199, -1},
+    .prepare = PrepareDemo33,
+    .setUp = SetUpDemo33,
+    .frame = DrawDemo33,
+    .afterRun = EndDemo33,
+};
+
+void OnDemo33(HWND window) {
+    RunDemo(g_demo33, window);
 }

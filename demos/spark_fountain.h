@@ -2,7 +2,7 @@
 // restart from the same point, for 200 frames. It releases the EGL context at its end.
 #pragma once
 
-#include "platform/types.h"
+#include "demos/demo.h"
 
 struct Spark {
     int active; // 1 once started
@@ -19,6 +19,9 @@ inline constexpr int kSparkColourCount = 12;
 
 extern Spark g_sparks[kSparkCount];
 extern const float g_sparkColours[kSparkColourCount][3];
+
+// The records the demo index lists.
+extern const Demo g_demo33;
 
 void OnDemo33(HWND window);
 

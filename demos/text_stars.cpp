@@ -87,16 +87,20 @@ HBITMAP CreateTextStarBitmap(void** bits) {
 
 // ---- Demo31 -----------------------------------------------------------------------------------
 
-void OnDemo31(HWND window) {
-    // ---- set-up ---------------------------------------------------------------------------
-    // The text is drawn before EGL is set up.
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateTextStarBitmap(&bits);
-    if (!StartDemo(window)) {
-        DeleteObject(bitmap);
-        return;
-    }
+// What one run keeps between its steps.
+static struct {
+    HBITMAP bitmap;
+    void* bits;
+    GLuint texture;
+} g_textStarRun;
 
+// The text is drawn before EGL is set up.
+static void PrepareDemo31() {
+    g_textStarRun.bits = nullptr;
+    g_textStarRun.bitmap = CreateTextStarBitmap(&g_textStarRun.bits);
+}
+
+static BOOL SetUpDemo31(HWND) {
     glClearColorx(0, 0, 0, 0);
     glShadeModel(GL_FLAT);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
@@ -109,14 +113,14 @@ void OnDemo31(HWND window) {
     SetPerspective(45.0f, 1.3333334f, 1.0f, 300.0f);
     glMatrixMode(GL_MODELVIEW);
 
-    GLuint texture = 0;
+    GLuint& texture = g_textStarRun.texture;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     // Straight from the bitmap: its rows are already GL's 5-6-5 rows, top row first.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kTextStarBitmapEdge, kTextStarBitmapEdge, 0, GL_RGB,
-                 GL_UNSIGNED_SHORT_5_6_5, bits);
+                 GL_UNSIGNED_SHORT_5_6_5, g_textStarRun.bits);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
 
@@ -130,53 +134,71 @@ void OnDemo31(HWND window) {
         star.b = crt::rand() % 256;
     }
     glEnable(GL_TEXTURE_2D);
+    return TRUE;
+}
 
-    // ---- the frames -----------------------------------------------------------------------
-    for (int frame = 0; frame < kTextStarFrames; ++frame) {
-        glVertexPointer(3, GL_FLOAT, 0, kStarQuadVertices);
-        glTexCoordPointer(2, GL_FLOAT, 0, kStarQuadTexCoords);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glBindTexture(GL_TEXTURE_2D, texture);
+static void DrawDemo31(int) {
+    glVertexPointer(3, GL_FLOAT, 0, kStarQuadVertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, kStarQuadTexCoords);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBindTexture(GL_TEXTURE_2D, g_textStarRun.texture);
+    glLoadIdentity();
+
+    for (int i = 0; i < kTextStarCount; ++i) {
+        TextStar& star = g_textStars[i];
+        // Out to the star's place in the screen plane, then turned back to face the viewer.
         glLoadIdentity();
+        glTranslatef(0.0f, 0.0f, g_starZoom);
+        glRotatef(g_starTilt, 1.0f, 0.0f, 0.0f);
+        glRotatef(star.angle, 0.0f, 1.0f, 0.0f);
+        glTranslatef(star.dist, 0.0f, 0.0f);
+        glRotatef(-star.angle, 0.0f, 1.0f, 0.0f);
+        glRotatef(-g_starTilt, 1.0f, 0.0f, 0.0f);
+        glRotatef(g_starSpin, 0.0f, 0.0f, 1.0f);
+        glColor4f(static_cast<float>(star.r) * 0.003921569f,
+                  static_cast<float>(star.g) * 0.003921569f,
+                  static_cast<float>(star.b) * 0.003921569f, 1.0f);
+        glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_BYTE, kStarQuadIndices);
 
-        for (int i = 0; i < kTextStarCount; ++i) {
-            TextStar& star = g_textStars[i];
-            // Out to the star's place in the screen plane, then turned back to face the viewer.
-            glLoadIdentity();
-            glTranslatef(0.0f, 0.0f, g_starZoom);
-            glRotatef(g_starTilt, 1.0f, 0.0f, 0.0f);
-            glRotatef(star.angle, 0.0f, 1.0f, 0.0f);
-            glTranslatef(star.dist, 0.0f, 0.0f);
-            glRotatef(-star.angle, 0.0f, 1.0f, 0.0f);
-            glRotatef(-g_starTilt, 1.0f, 0.0f, 0.0f);
-            glRotatef(g_starSpin, 0.0f, 0.0f, 1.0f);
-            glColor4f(static_cast<float>(star.r) * 0.003921569f,
-                      static_cast<float>(star.g) * 0.003921569f,
-                      static_cast<float>(star.b) * 0.003921569f, 1.0f);
-            glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_BYTE, kStarQuadIndices);
-
-            g_starSpin += 0.01f;
-            star.angle += static_cast<float>(i) * 0.05f;
-            star.dist -= 0.01f;
-            // Past the centre: reborn at the rim in new colours.
-            if (star.dist < 0.0f) {
-                star.dist += 5.0f;
-                star.r = crt::rand() % 256;
-                star.g = crt::rand() % 256;
-                star.b = crt::rand() % 256;
-            }
+        g_starSpin += 0.01f;
+        star.angle += static_cast<float>(i) * 0.05f;
+        star.dist -= 0.01f;
+        // Past the centre: reborn at the rim in new colours.
+        if (star.dist < 0.0f) {
+            star.dist += 5.0f;
+            star.r = crt::rand() % 256;
+            star.g = crt::rand() % 256;
+            star.b = crt::rand() % 256;
         }
-
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        // No pause between frames.
-        if (!PresentFrame())
-            break;
     }
 
-    // ---- after the run --------------------------------------------------------------------
-    // The texture stays with the context; the bitmap goes.
-    DeleteObject(bitmap);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// The texture stays with the context; the bitmap goes, whether or not the run drew.
+static void ReleaseDemo31() {
+    DeleteObject(g_textStarRun.bitmap);
+}
+
+// No pause between frames.
+const Demo g_demo31 = {
+    .number = 31,
+    .description = "twenty coloured copies of a Hangul word spiralling into the centre",
+    .handler = OnDemo31,
+    .frames = kTextStarFrames,
+    .pacing = Pacing::None,
+    .viewport = kViewport640x480,
+    .galleryFrame = 40,
+    .checkedFrames = {40, 300, -1},
+    .prepare = PrepareDemo31,
+    .setUp = SetUpDemo31,
+    .frame = DrawDemo31,
+    .release = ReleaseDemo31,
+};
+
+void OnDemo31(HWND window) {
+    RunDemo(g_demo31, window);
 }

@@ -2,7 +2,7 @@
 // the bitmap's own bits, and twenty coloured copies of it flying along a spiral into the centre.
 #pragma once
 
-#include "platform/types.h"
+#include "demos/demo.h"
 
 #include <GLES/gl.h>
 
@@ -23,6 +23,9 @@ extern float g_starZoom;
 extern float g_starTilt;
 // Carries over from one run to the next.
 extern float g_starSpin;
+
+// The records the demo index lists.
+extern const Demo g_demo31;
 
 void OnDemo31(HWND window);
 

@@ -1,6 +1,8 @@
 #include "launcher/command_line.h"
 
+#include "demos/capture.h"
 #include "demos/demo_index.h"
+#include "demos/run_report.h"
 #include "launcher/launcher_options.h"
 #include "launcher/measuring.h"
 #include "launcher/option_docs.h"
@@ -9,10 +11,8 @@
 #include "music/cover_pictures.h"
 #include "music/tag_report.h"
 #include "music/track_scan_report.h"
-#include "platform/capture.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "platform/run_report.h"
 #include "platform/system.h"
 #include "platform/wide.h"
 #include "platform/window.h"
@@ -95,9 +95,8 @@ bool ParseFrames(std::string_view text, CaptureSettings& capture) {
 }
 
 void PrintDemoList() {
-    for (const DemoEntry& demo : g_demoIndex)
-        std::printf("%02d  %s%s\n", demo.number, demo.description,
-                    demo.run ? "" : " (not available yet)");
+    for (const Demo* demo : g_demos)
+        std::printf("%02d  %s\n", demo->number, demo->description);
 }
 
 // The ending in any case, as files are named.
@@ -361,12 +360,6 @@ int QuilloryMain(int argc, char** argv) {
         SetMusicFolder(folder.c_str());
     }
 
-    for (int number : g_launchOptions.demos) {
-        if (!IsDemoAvailable(number)) {
-            ReportDemoNotAvailable(number);
-            return kUsageError;
-        }
-    }
     if (IsMeasuringCommand(line.measuring))
         return RunMeasuringCommand(line.measuring, g_launchOptions.demos, line.headless,
                                    line.forwarded);

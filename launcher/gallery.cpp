@@ -1,7 +1,6 @@
 #include "launcher/gallery.h"
 
 #include "demos/demo_index.h"
-#include "launcher/demo_frames.h"
 #include "platform/png_file.h"
 
 // The picture generators' stroke font: the same labels on every machine, no font files needed.
@@ -75,8 +74,8 @@ void DrawLeft(gen::Canvas& canvas, const std::string& text, float left, float to
                   style, ink);
 }
 
-void DrawLabel(gen::Canvas& canvas, const GalleryLayout& layout, int x, int y,
-               const DemoEntry& demo, bool rendered) {
+void DrawLabel(gen::Canvas& canvas, const GalleryLayout& layout, int x, int y, const Demo& demo,
+               bool rendered) {
     gen::TextStyle number{kNumberHeight, 0.9f, 0, -1};
     gen::TextStyle text{kTextHeight, 0.6f, 0, -1};
     char digits[8];
@@ -130,8 +129,7 @@ int RunGalleryCommand(const std::filesystem::path& file, const std::vector<int>&
     std::vector<Picture> frames(demos.size());
     int status = 0;
     for (std::size_t i = 0; i < demos.size(); ++i) {
-        const DemoFrames* table = FindDemoFrames(demos[i]);
-        int frame = table ? table->gallery : 0;
+        int frame = FindDemo(demos[i])->galleryFrame;
         std::vector<Picture> rendered;
         std::string error;
         if (!RenderDemoFrames(demos[i], {frame}, options, rendered, error) ||

@@ -3,8 +3,6 @@
 #include "demos/demo_index.h"
 #include "launcher/launcher_options.h"
 #include "launcher/resources.h"
-#include "platform/capture.h"
-#include "platform/present.h"
 #include "platform/wide.h"
 #include "render/egl_context.h"
 
@@ -79,17 +77,10 @@ BOOL CLauncherDlg::OnInitDialog() {
 }
 
 void CLauncherDlg::RunDemo(int number) {
-    const DemoEntry* demo = FindDemo(number);
-    if (!demo || !demo->run) {
-        ReportDemoNotAvailable(number);
+    const Demo* demo = FindDemo(number);
+    if (!demo || WindowCloseRequested())
         return;
-    }
-    if (WindowCloseRequested())
-        return;
-    ClearDemoStopRequest();
-    BeginDemoRun(number);
-    demo->run(GetSafeHwnd());
-    EndDemoRun();
+    demo->handler(GetSafeHwnd());
     // The launcher comes back in place of the demo's last frame, and what was clicked or typed
     // while the demo ran is not acted on now.
     DemoReturned(GetSafeHwnd());
@@ -119,16 +110,14 @@ void CLauncherDlg::OnMouseLeave() {
 
 void CLauncherDlg::ShowStatus(UINT controlId) {
     std::string text = kPointAtADemo;
-    const DemoEntry* demo =
+    const Demo* demo =
         controlId != 0 ? FindDemo(static_cast<int>(controlId - IDC_DEMO01) + 1) : nullptr;
     if (demo) {
         char name[16];
         std::snprintf(name, sizeof name, "Demo%02d: ", demo->number);
         text = name;
         text += demo->description;
-        if (!demo->run)
-            text += " (not built yet)";
-        else if (!IsDlgItemEnabled(controlId))
+        if (!IsDlgItemEnabled(controlId))
             text += " (disabled; --enable-all enables it)";
     }
     text += '\n';

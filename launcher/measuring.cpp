@@ -1,9 +1,9 @@
 #include "launcher/measuring.h"
 
 #include "demos/demo_index.h"
+#include "demos/run_report.h"
 #include "launcher/gallery.h"
 #include "launcher/validate.h"
-#include "platform/run_report.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -16,9 +16,8 @@ int RunMeasuringCommand(const MeasuringOptions& options, const std::vector<int>&
                         bool headless, const std::vector<std::string>& forwarded) {
     std::vector<int> chosen = demos;
     if (chosen.empty())
-        for (const DemoEntry& demo : g_demoIndex)
-            if (demo.run)
-                chosen.push_back(demo.number);
+        for (const Demo* demo : g_demos)
+            chosen.push_back(demo->number);
     FreshRunOptions fresh;
     fresh.forwarded = forwarded;
     // Validation runs where the user runs, in a window when there is one; the rest off screen.

@@ -1,7 +1,7 @@
 #include "launcher/validate.h"
 
+#include "demos/demo_index.h"
 #include "demos/frame_name.h"
-#include "launcher/demo_frames.h"
 #include "platform/data_folders.h"
 #include "platform/files.h"
 #include "platform/png_file.h"
@@ -38,11 +38,8 @@ std::vector<int> ReferenceFrames(const fs::path& folder, int demo) {
 }
 
 std::vector<int> CheckedFrames(int demo) {
-    const DemoFrames* kept = FindDemoFrames(demo);
-    if (!kept)
-        return {0};
     std::vector<int> frames;
-    for (int frame : kept->checked)
+    for (int frame : FindDemo(demo)->checkedFrames)
         if (frame >= 0)
             frames.push_back(frame);
     return frames;
@@ -156,7 +153,7 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
             if (rendered[i].width == 0) {
                 std::fprintf(stderr,
                              "quillory: Demo%02d never presented frame %d; its kept frames are "
-                             "listed in launcher/demo_frames.cpp\n",
+                             "its record's checkedFrames\n",
                              demo, frames[i]);
                 return 1;
             }

@@ -29,7 +29,6 @@ bool IsControlEnabled(const HWND__& window, const DialogItemTemplate& item);
 // The control under client point (x, y), enabled or not; null over the dialog's own face.
 const DialogItemTemplate* ControlAt(const HWND__& window, int x, int y);
 
-enum class DemoInterruption { Continue, StopDemo, CloseWindow };
 
 struct WindowBackend {
     const char* name;
@@ -44,13 +43,14 @@ struct WindowBackend {
     // Waits for the next message for the window; false when none can come any more.
     bool (*getMessage)(HWND window, MSG& message);
     void (*showMessageBox)(HWND owner, const std::u16string& caption, const std::u16string& text);
-    // Reads, without waiting, what has arrived while a demo runs. A demo takes no input, so
-    // input is dropped; what is returned says whether a request to stop was among it.
-    DemoInterruption (*pollDuringDemo)();
-    // A demo has returned to the dialog: everything the window system has received until now is
-    // read as pollDuringDemo reads it, and the dialog is drawn again in place of the demo's last
+    // Reads, without waiting, what has arrived while the program draws on the window instead of
+    // reading its messages. Input is dropped; what is returned says whether a request to stop or
+    // to close was among it.
+    WindowRequest (*pollRequests)();
+    // Drawing has handed the window back to the dialog: everything the window system has received
+    // until now is read as pollRequests reads it, and the dialog is drawn again over the last
     // frame.
-    DemoInterruption (*endDemo)(HWND window);
+    WindowRequest (*showDialogAgain)(HWND window);
     // The window's status text changed.
     void (*paintStatusLine)(HWND window);
     // The EGL platform (eglGetPlatformDisplay) and its native display.

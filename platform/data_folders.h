@@ -1,4 +1,4 @@
-// Where the program's own data is found: the two pictures the program reads at start beside the
+// Where the program's own data is found: the two pictures the program reads beside the
 // executable, and the sample storage card "SD Card". A file is taken from the first of these
 // folders that holds it:
 //   1. the executable's folder (the build folder, or any copy of the program with its data);

@@ -77,6 +77,16 @@ const char* WindowSystemName() {
     return CurrentBackend().name;
 }
 
+WindowRequest PollWindowRequests() {
+    return CurrentBackend().pollRequests();
+}
+WindowRequest ShowDialogAgain(HWND window) {
+    return CurrentBackend().showDialogAgain(window);
+}
+bool PresentQueuesFrames() {
+    return CurrentBackend().presentQueuesFrame;
+}
+
 EGLenum EglPlatform() {
     return CurrentBackend().eglPlatform;
 }

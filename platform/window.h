@@ -237,3 +237,15 @@ inline constexpr UINT MB_OK = 0;
 bool StartWindowSystem(bool forceHeadless, std::string& error, std::string* fallback = nullptr);
 void StopWindowSystem();
 const char* WindowSystemName();
+
+// While the program draws frames on the window instead of reading its messages, the window
+// system can still ask it to stop (Escape) or to close the window.
+enum class WindowRequest { Continue, Stop, Close };
+// What has arrived since the last look, read without waiting; any other input is dropped.
+WindowRequest PollWindowRequests();
+// The dialog takes the window back: input that came meanwhile is dropped as above, and the dialog
+// is drawn again over the last frame.
+WindowRequest ShowDialogAgain(HWND window);
+// Presenting on this window system only queues a frame; the GL must be finished explicitly for a
+// presented frame to be a drawn one.
+bool PresentQueuesFrames();

@@ -1,11 +1,11 @@
 // The launcher's dialog template, its message map, and the command line.
+#include "demos/capture.h"
 #include "demos/demo_index.h"
 #include "demos/frame_name.h"
 #include "launcher/launcher_dlg.h"
 #include "launcher/launcher_options.h"
 #include "launcher/resources.h"
 #include "platform/backend.h"
-#include "platform/capture.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/wide.h"
@@ -85,7 +85,7 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
     testing::internal::CaptureStderr();
     ClickingDialog dialog;
     std::intptr_t result = dialog.DoModal();
-    std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStderr();
     StopWindowSystem();
     SetStorageCardFolder({});
     ASSERT_TRUE(StartCapture({}, error)) << error;

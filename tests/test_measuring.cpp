@@ -2,10 +2,10 @@
 // against the reference frames kept in the repository.
 #include "demos/demo_index.h"
 #include "demos/frame_name.h"
+#include "demos/run_report.h"
 #include "launcher/frame_check.h"
 #include "launcher/gallery.h"
 #include "platform/png_file.h"
-#include "platform/run_report.h"
 #include "support/test_support.h"
 #include "support/virtual_display.h"
 

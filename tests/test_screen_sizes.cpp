@@ -2,6 +2,7 @@
 // and leave the rest of a larger surface as cleared; the surface itself follows the screen.
 #include "demos/demo_index.h"
 #include "demos/frame_name.h"
+#include "platform/temp_folder.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,33 +11,22 @@
 
 namespace {
 
-struct FixedViewportDemo {
-    int number;
-    int frame; // one that shows the demo at work
-    int width, height;
-};
-
-// clang-format off
-const FixedViewportDemo kDemos[] = {
-    {9, 0, 640, 480},
-    {23, 50, 640, 480},
-    {24, 50, 640, 480},
-    {25, 50, 640, 480},
-    {26, 50, 640, 480},
-    {27, 50, 640, 480},
-    {28, 60, 640, 480},
-    {29, 50, 640, 480},
-    {30, 100, 640, 480},
-    {31, 150, 640, 480},
-    {32, 300, 800, 480},
-    {33, 20, 640, 480},
-};
-// clang-format on
-
 struct Screen {
     int width, height;
 };
 const Screen kScreens[] = {{800, 480}, {1024, 600}};
+
+// The demos whose record fixes the viewport, shown at the first frame they are checked at. Left
+// out: Demo07 draws nothing, and Demos 15 and 18 clear to grey, which fills the whole surface
+// whatever the viewport.
+std::vector<const Demo*> FixedViewportDemos() {
+    std::vector<const Demo*> demos;
+    for (const Demo* demo : g_demos)
+        if (demo->viewport.width != 0 && demo->number != 7 && demo->number != 15 &&
+            demo->number != 18)
+            demos.push_back(demo);
+    return demos;
+}
 
 TEST(ScreenSizes, FixedViewportsDrawTheSamePictureOnEveryScreen) {
     TempFolder folders[2];
@@ -50,23 +40,20 @@ TEST(ScreenSizes, FixedViewportsDrawTheSamePictureOnEveryScreen) {
             std::to_string(kScreens[s].width) + "x" + std::to_string(kScreens[s].height),
             "--capture-frames"};
         std::string frames;
-        for (const FixedViewportDemo& demo : kDemos)
-            frames += (frames.empty() ? "" : ",") + std::to_string(demo.frame);
+        for (const Demo* demo : FixedViewportDemos())
+            frames += (frames.empty() ? "" : ",") + std::to_string(demo->checkedFrames[0]);
         args.push_back(frames);
-        for (const FixedViewportDemo& demo : kDemos)
-            if (IsDemoAvailable(demo.number))
-                args.insert(args.end(), {"--demo", std::to_string(demo.number)});
+        for (const Demo* demo : FixedViewportDemos())
+            args.insert(args.end(), {"--demo", std::to_string(demo->number)});
         ASSERT_EQ(test::RunQuillory(args).status, 0);
     }
 
-    for (const FixedViewportDemo& demo : kDemos) {
-        if (!IsDemoAvailable(demo.number))
-            continue;
-        SCOPED_TRACE("Demo" + std::to_string(demo.number));
-        test::Image small =
-            test::ReadPng(folders[0].path() / FrameFileName(demo.number, demo.frame));
-        test::Image large =
-            test::ReadPng(folders[1].path() / FrameFileName(demo.number, demo.frame));
+    for (const Demo* demo : FixedViewportDemos()) {
+        SCOPED_TRACE("Demo" + std::to_string(demo->number));
+        const int width = demo->viewport.width, height = demo->viewport.height;
+        std::string name = FrameFileName(demo->number, demo->checkedFrames[0]);
+        test::Image small = test::ReadPng(folders[0].path() / name);
+        test::Image large = test::ReadPng(folders[1].path() / name);
         ASSERT_EQ(small.width, kScreens[0].width);
         ASSERT_EQ(small.height, kScreens[0].height);
         ASSERT_EQ(large.width, kScreens[1].width);
@@ -77,7 +64,7 @@ TEST(ScreenSizes, FixedViewportsDrawTheSamePictureOnEveryScreen) {
             for (int x = 0; x < large.width; ++x) {
                 const std::uint8_t* p = large.AtGl(x, y);
                 bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
-                bool inside = x < demo.width && y < demo.height;
+                bool inside = x < width && y < height;
                 if (!inside) {
                     drawnOutside += !black;
                     continue;
@@ -89,9 +76,9 @@ TEST(ScreenSizes, FixedViewportsDrawTheSamePictureOnEveryScreen) {
         }
         // llvmpipe bins a larger surface differently, which moves a few edge pixels; a
         // viewport that followed the screen would change most of them.
-        EXPECT_LT(differing, demo.width * demo.height / 1000);
+        EXPECT_LT(differing, width * height / 1000);
         EXPECT_EQ(drawnOutside, 0);
-        EXPECT_GT(drawnInside, demo.width * demo.height / 100);
+        EXPECT_GT(drawnInside, width * height / 100);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/x11/x11_dialog.h"
 #include "render/egl_context.h"
 #include "support/test_support.h"
+#include "support/virtual_display.h"
 #include "test_cover_card.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -68,43 +68,21 @@ std::uint32_t BigEndian32(const std::string& data, std::size_t offset) {
     return (std::uint32_t{byte(0)} << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
 }
 
-// An Xvfb of its own on a free display number. Its screen is kept in a file (as an X window
-// dump), so the test sees exactly what is on the screen; its audit log lists every client. It
-// never resets: a reset when its last client leaves drops a client still connecting, such as the
-// program while a test's xwininfo has just looked for its window.
+// A virtual display whose screen is kept in a file (as an X window dump), so that the test sees
+// exactly what is on the screen; its audit log lists every client.
 class VirtualScreen {
   public:
-    VirtualScreen() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        xvfb_ = std::make_unique<Child>(std::vector<std::string>{
-            "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-            "-nolisten", "tcp", "-noreset", "-fbdir", folder_.path().string(), "-audit", "2"});
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            display_ = ":" + number;
-    }
+    VirtualScreen() : server_({"-fbdir", folder_.path().string(), "-audit", "2"}) {}
 
-    ~VirtualScreen() { Stop(); }
-
-    const std::string& display() const { return display_; }
-    // Ended, not killed, so that the server takes its lock file and socket with it and leaves
-    // nothing for the next server on that display to clear away.
-    void Stop() { xvfb_->Terminate(5); }
+    const std::string& display() const { return server_.display(); }
+    void Stop() { server_.Stop(); }
 
     // What the server has said, its audit of clients among it.
-    std::string Log() const { return xvfb_->err(); }
+    std::string Log() const { return server_.Log(); }
 
     // Clients that have connected so far.
     int Connections() const {
-        std::string log = xvfb_->err();
+        std::string log = server_.Log();
         int count = 0;
         for (std::size_t at = 0; (at = log.find(" connected from", at)) != std::string::npos; ++at)
             ++count;
@@ -141,8 +119,7 @@ class VirtualScreen {
 
   private:
     TempFolder folder_;
-    std::unique_ptr<Child> xvfb_;
-    std::string display_;
+    test::VirtualDisplay server_;
 };
 
 class X11Test : public ::testing::Test {

@@ -29,11 +29,11 @@ bool GetMessage(HWND, MSG&) {
     return false;
 }
 void ShowMessageBox(HWND, const std::u16string&, const std::u16string&) {}
-DemoInterruption PollDuringDemo() {
-    return DemoInterruption::Continue;
+WindowRequest PollRequests() {
+    return WindowRequest::Continue;
 }
-DemoInterruption EndDemo(HWND) {
-    return DemoInterruption::Continue;
+WindowRequest ShowDialogAgain(HWND) {
+    return WindowRequest::Continue;
 }
 void PaintStatusLine(HWND) {}
 void* NativeDisplay() {
@@ -57,8 +57,8 @@ const WindowBackend kHeadless = {
     .setIcons = SetIcons,
     .getMessage = GetMessage,
     .showMessageBox = ShowMessageBox,
-    .pollDuringDemo = PollDuringDemo,
-    .endDemo = EndDemo,
+    .pollRequests = PollRequests,
+    .showDialogAgain = ShowDialogAgain,
     .paintStatusLine = PaintStatusLine,
     .eglPlatform = EGL_PLATFORM_SURFACELESS_MESA,
     .eglNativeDisplay = NativeDisplay,

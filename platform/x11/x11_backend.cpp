@@ -426,11 +426,11 @@ void* NativeDisplay() {
     return g_x11.display;
 }
 
-// A demo runs on the dialog without reading its messages: what it would not have seen is
-// dropped, so a click made during a demo does not act after it. The window's close, and Escape,
-// are requests to stop.
-DemoInterruption PollDuringDemo() {
-    DemoInterruption result = DemoInterruption::Continue;
+// Frames are drawn on the dialog without its messages being read: what it would not have seen is
+// dropped, so a click made meanwhile does not act afterwards. The window's close, and Escape, are
+// requests to stop.
+WindowRequest PollRequests() {
+    WindowRequest result = WindowRequest::Continue;
     while (!g_x11.lost && XPending(g_x11.display) > 0) {
         XEvent event;
         XNextEvent(g_x11.display, &event);
@@ -441,30 +441,30 @@ DemoInterruption PollDuringDemo() {
         bool closed = false;
         if (TranslateEvent(window, *NativeOf(window), event, message, closed)) {
             if (message.message == WM_CLOSE)
-                result = DemoInterruption::CloseWindow;
+                result = WindowRequest::Close;
             else if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE &&
-                     result == DemoInterruption::Continue)
-                result = DemoInterruption::StopDemo;
+                     result == WindowRequest::Continue)
+                result = WindowRequest::Stop;
         }
         if (closed)
-            result = DemoInterruption::CloseWindow;
+            result = WindowRequest::Close;
     }
-    // A button pressed during the demo and let go after it does not click.
+    // A button pressed while frames were drawn and let go afterwards does not click.
     for (HWND window : g_x11.windows)
         NativeOf(window)->held = HeldButton{};
     if (g_x11.lost)
-        result = DemoInterruption::CloseWindow;
+        result = WindowRequest::Close;
     return result;
 }
 
-// Input that reached the server while the demo ran is dropped too: the round trip brings all of
-// it in before the dialog reads its messages again. The demo's surface windows are hidden, not
+// Input that reached the server while frames were drawn is dropped too: the round trip brings all
+// of it in before the dialog reads its messages again. The surface windows are hidden, not
 // destroyed (the surface stays EGL's until the next InitEGL), so the dialog shows through.
-DemoInterruption EndDemo(HWND window) {
+WindowRequest ShowDialogAgain(HWND window) {
     if (g_x11.lost)
-        return DemoInterruption::CloseWindow;
+        return WindowRequest::Close;
     XSync(g_x11.display, False);
-    DemoInterruption result = PollDuringDemo();
+    WindowRequest result = PollRequests();
     X11Window* native = NativeOf(window);
     if (native && native->window) {
         for (const SurfaceWindow& child : native->surfaceWindows)
@@ -486,7 +486,7 @@ void ReleaseStaleSurfaceWindows(X11Window& native) {
     });
 }
 
-// A native window takes one EGL window surface for good, yet every demo asks for a new surface
+// A native window takes one EGL window surface for good, yet every InitEGL asks for a new surface
 // on the same dialog: each request gets a fresh child window that covers the client area. The
 // newest child is on top, so the current surface is the one on screen.
 EGLSurface CreateSurface(EGLDisplay display, EGLConfig config, HWND window) {
@@ -548,8 +548,8 @@ const WindowBackend kX11 = {
     .setIcons = SetIcons,
     .getMessage = GetMessage,
     .showMessageBox = ShowMessageBox,
-    .pollDuringDemo = PollDuringDemo,
-    .endDemo = EndDemo,
+    .pollRequests = PollRequests,
+    .showDialogAgain = ShowDialogAgain,
     .paintStatusLine = PaintStatusLine,
     .eglPlatform = EGL_PLATFORM_X11_KHR,
     .eglNativeDisplay = NativeDisplay,

@@ -1,6 +1,6 @@
-#include "platform/run_report.h"
+#include "demos/run_report.h"
 
-#include "platform/backend.h"
+#include "platform/json_text.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -59,18 +59,16 @@ long long Nanoseconds(Clock::duration d) {
 // Text from the GL driver goes into quoted fields as printable ASCII only, so that no driver
 // string can break a record.
 std::string Quoted(const char* text, bool csv) {
-    std::string out = "\"";
+    std::string printable;
     for (const char* p = text; *p; ++p) {
-        char c = *p;
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
-            c = '?';
-        if (c == '"')
-            out += csv ? "\"\"" : "\\\"";
-        else if (c == '\\' && !csv)
-            out += "\\\\";
-        else
-            out += c;
+        unsigned char c = static_cast<unsigned char>(*p);
+        printable += c < 0x20 || c >= 0x7F ? '?' : static_cast<char>(c);
     }
+    if (!csv)
+        return JsonQuoted(printable);
+    std::string out = "\"";
+    for (char c : printable)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
     return out + "\"";
 }
 
@@ -181,7 +179,7 @@ void ReportRunBegins(int demo, int run) {
     g_current.screenWidth = GetSystemMetrics(SM_CXSCREEN);
     g_current.screenHeight = GetSystemMetrics(SM_CYSCREEN);
     g_current.virtualClock = IsVirtualClock();
-    g_current.window = std::strcmp(CurrentBackend().name, "headless") != 0;
+    g_current.window = std::strcmp(WindowSystemName(), "headless") != 0;
     g_frameNs.clear();
     g_inRun = true;
     g_runStart = g_lastFrameEnd = Clock::now();

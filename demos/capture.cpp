@@ -1,7 +1,8 @@
-#include "platform/capture.h"
+#include "demos/capture.h"
 
+#include "demos/frame_name.h"
+#include "demos/run_report.h"
 #include "platform/png_file.h"
-#include "platform/run_report.h"
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>
@@ -36,9 +37,7 @@ int g_pixelsWidth = 0, g_pixelsHeight = 0, g_lastFrame = -1;
 }
 
 fs::path FramePath(int frame) {
-    char name[64];
-    std::snprintf(name, sizeof name, "%s-%04d.png", g_runName.c_str(), frame);
-    return g_settings.folder / name;
+    return g_settings.folder / FrameFileName(g_demo, frame, g_runsOfDemo[g_demo]);
 }
 
 // GL's rows start at the bottom; a picture file's at the top.
@@ -85,12 +84,7 @@ void BeginDemoRun(int demoNumber) {
     g_frame = 0;
     g_lastFrame = -1;
     int run = ++g_runsOfDemo[demoNumber];
-    char name[32];
-    if (run == 1)
-        std::snprintf(name, sizeof name, "demo%02d", demoNumber);
-    else
-        std::snprintf(name, sizeof name, "demo%02d.%d", demoNumber, run);
-    g_runName = name;
+    g_runName = RunName(demoNumber, run);
     ReportRunBegins(demoNumber, run);
 }
 
