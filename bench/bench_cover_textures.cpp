@@ -3,7 +3,7 @@
 // off-screen GL context. Reports milliseconds per cover and the share of that spent in
 // CreateBitmapFromImage, where the picture is decoded and scaled; the rest is reading the tag,
 // the upload and the bookkeeping.
-#include "music/cover_textures.h"
+#include "demos/cover_textures.h"
 #include "music/track_list.h"
 #include "platform/files.h"
 #include "platform/imaging.h"

@@ -8,8 +8,8 @@
 #include "demos/cover_carousel.h"
 
 #include "data/builtin_covers.h"
+#include "demos/cover_textures.h"
 #include "demos/demo.h"
-#include "music/cover_textures.h"
 #include "music/track_list.h"
 #include "platform/imaging.h"
 #include "platform/system.h"

@@ -5,8 +5,8 @@
 // next twenty tracks of the music folder.
 #include "demos/cover_flow.h"
 
+#include "demos/cover_textures.h"
 #include "demos/demo.h"
-#include "music/cover_textures.h"
 #include "music/track_list.h"
 #include "platform/system.h"
 #include "toolkit/fixed_math.h"

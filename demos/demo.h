@@ -10,7 +10,6 @@
 #include "platform/types.h"
 #include "render/egl_context.h"
 
-#include <EGL/egl.h>
 #include <GLES/gl.h>
 
 // What follows each presented frame: the 30 ms pause of most loop demos, or nothing (a still

@@ -8,7 +8,7 @@
 #include "launcher/option_docs.h"
 #include "launcher/option_table.h"
 #include "launcher/resources.h"
-#include "music/cover_textures.h"
+#include "music/cover_pictures.h"
 #include "music/tag_report.h"
 #include "music/track_scan_report.h"
 #include "platform/codepage.h"

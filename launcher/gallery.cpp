@@ -6,7 +6,7 @@
 #include "platform/wide.h"
 
 // The picture generators' stroke font: the same labels on every machine, no font files needed.
-#include "stroke_font.h"
+#include "tools/stroke_font.h"
 
 #include <algorithm>
 #include <cctype>

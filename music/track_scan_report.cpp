@@ -1,6 +1,6 @@
 #include "music/track_scan_report.h"
 
-#include "music/cover_textures.h"
+#include "music/cover_pictures.h"
 #include "music/track_list.h"
 #include "platform/files.h"
 #include "platform/wide.h"

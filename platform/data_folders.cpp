@@ -1,7 +1,5 @@
 #include "platform/data_folders.h"
 
-#include "platform/files.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
@@ -26,6 +24,17 @@ std::string Environment(const char* name) {
 }
 
 } // namespace
+
+const fs::path& ExecutableFolder() {
+    // Read once: the program does not move while it runs, and every device path outside the
+    // card asks.
+    static const fs::path folder = [] {
+        std::error_code error;
+        fs::path exe = fs::read_symlink("/proc/self/exe", error);
+        return error ? fs::current_path() : exe.parent_path();
+    }();
+    return folder;
+}
 
 std::vector<fs::path> DataFoldersFor(const DataSearchEnvironment& environment) {
     std::vector<fs::path> folders;

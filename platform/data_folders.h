@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The folder of the running executable, the first place searched.
+const std::filesystem::path& ExecutableFolder();
+
 // What the search depends on; empty strings stand for unset variables.
 struct DataSearchEnvironment {
     std::filesystem::path executableFolder;

@@ -1,6 +1,7 @@
-// Device contexts over blocks of RGB565 pixels, inside platform/: the drawing canvas hands them
-// out (GetDC) and IImage::Draw draws through them. A handle is only a number: one that is not
-// open (never was, or closed since) is refused, never followed, and is not reused.
+// Internal to platform/. Device contexts over blocks of RGB565 pixels: the drawing canvas hands
+// them out (GetDC) and IImage::Draw draws through them. They are GDI's device contexts, kept with
+// the others (platform/gdi/): a handle that is not open (never was, or closed since) is refused,
+// never followed, and is not reused.
 #pragma once
 
 #include "platform/types.h"

@@ -23,17 +23,6 @@ void SetStorageCardFolder(const fs::path& folder) {
     g_storageCardOverride = folder;
 }
 
-const fs::path& ExecutableFolder() {
-    // Read once: the program does not move while it runs, and every device path outside the
-    // card asks.
-    static const fs::path folder = [] {
-        std::error_code error;
-        fs::path exe = fs::read_symlink("/proc/self/exe", error);
-        return error ? fs::current_path() : exe.parent_path();
-    }();
-    return folder;
-}
-
 fs::path StorageCardFolder() {
     if (!g_storageCardOverride.empty())
         return g_storageCardOverride;

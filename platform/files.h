@@ -41,4 +41,3 @@ std::FILE* OpenHostFileForReading(const std::filesystem::path& hostPath,
 // The executable's own path in device form. Returns the characters written, or 0 when the path
 // with its terminator does not fit `capacity` (out is then empty).
 DWORD GetModuleFileNameW(HINSTANCE instance, WCHAR* out, DWORD capacity);
-const std::filesystem::path& ExecutableFolder();

@@ -2,7 +2,7 @@
 // and where the index ends, what a slot without a picture shows, and that a texture holds the
 // picture exactly as decoded, top row first. Textures are read back by drawing them pixel for
 // pixel, so every texel comes back unfiltered.
-#include "music/cover_textures.h"
+#include "demos/cover_textures.h"
 #include "music/track_list.h"
 #include "music/track_tag.h"
 #include "platform/files.h"

@@ -3,6 +3,7 @@
 #include "platform/ddraw.h"
 #include "platform/files.h"
 #include "platform/find_files.h"
+#include "platform/gdi.h"
 #include "platform/imaging.h"
 #include "platform/system.h"
 #include "support/encode_image.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -315,6 +317,45 @@ TEST_F(DrawingCanvas, CallsOutOfOrderAreRefused) {
     directDraw->Release();
     EXPECT_EQ(DirectDrawLiveObjectCount(), 2);
     surface->Release();
+}
+
+// A canvas's device context is one of GDI's, kept with the screen's and the memory ones: each
+// kind is refused where another is wanted, none is closed by another's call, and no handle of a
+// closed context comes back for a new one.
+TEST_F(DrawingCanvas, EveryDeviceContextIsInOneRegistry) {
+    DirectDrawSetUp dd;
+    IDirectDrawSurface* canvas = dd.Canvas(8, 8);
+    IImage* image = OpenPicture(test::EncodePng(test::Quadrants(8, 8)), "q.png");
+    ASSERT_NE(image, nullptr);
+    RECT whole = {0, 0, 8, 8};
+    std::vector<HDC> closed;
+    for (int round = 0; round < 3; ++round) {
+        HDC surface = nullptr;
+        ASSERT_EQ(canvas->GetDC(&surface), DD_OK);
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(surface);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_NE(memory, nullptr);
+        for (HDC dc : {surface, screen, memory})
+            EXPECT_EQ(std::count(closed.begin(), closed.end(), dc), 0);
+
+        EXPECT_EQ(ReleaseDC(nullptr, surface), 0);
+        EXPECT_EQ(DeleteDC(surface), FALSE);
+        EXPECT_EQ(image->Draw(screen, &whole, nullptr), E_INVALIDARG);
+        EXPECT_EQ(image->Draw(memory, &whole, nullptr), E_INVALIDARG);
+        EXPECT_EQ(image->Draw(surface, &whole, nullptr), S_OK);
+
+        EXPECT_EQ(canvas->ReleaseDC(surface), DD_OK);
+        EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+        EXPECT_EQ(DeleteDC(memory), TRUE);
+        for (HDC dc : {surface, screen, memory}) {
+            EXPECT_EQ(SetBkMode(dc, OPAQUE), 0);
+            closed.push_back(dc);
+        }
+    }
+    canvas->Release();
+    image->Release();
+    ReleaseFactory();
 }
 
 // ---- the thread's last error ----------------------------------------------------------------

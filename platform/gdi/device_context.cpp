@@ -1,10 +1,11 @@
-// Device contexts, DIB sections and text drawing.
+// Device contexts, DIB sections and text drawing; the drawing surfaces' contexts; CFont.
 #include "platform/gdi/gdi_internal.h"
+#include "platform/window.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <unordered_set>
 #include <utility>
 
 namespace gdi {
@@ -18,16 +19,6 @@ constexpr int kScreenPixelsPerInch = 96;
 
 constexpr int kMaxBitmapEdge = 16384;
 
-// Addresses are kept inverted, so the leak checker still finds an object nobody deleted.
-std::unordered_set<std::uintptr_t>& LiveHandles() {
-    static std::unordered_set<std::uintptr_t> live;
-    return live;
-}
-
-std::uintptr_t Key(const void* object) {
-    return ~reinterpret_cast<std::uintptr_t>(object);
-}
-
 // The default bitmap of a new memory context: one black pixel, as on the handset.
 Bitmap& StockBitmap() {
     static Bitmap* bitmap = [] {
@@ -40,10 +31,6 @@ Bitmap& StockBitmap() {
         return stock;
     }();
     return *bitmap;
-}
-
-bool IsLiveDc(HDC dc) {
-    return dc && IsLive(dc);
 }
 
 struct Box {
@@ -117,21 +104,6 @@ bool SizeFace(FT_Face face, int emPixels) {
 
 } // namespace
 
-std::mutex& Lock() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-void Register(const void* object) {
-    LiveHandles().insert(Key(object));
-}
-void Unregister(const void* object) {
-    LiveHandles().erase(Key(object));
-}
-bool IsLive(const void* object) {
-    return LiveHandles().count(Key(object)) != 0;
-}
-
 } // namespace gdi
 
 using gdi::Bitmap;
@@ -139,57 +111,87 @@ using gdi::Font;
 
 namespace {
 
-HDC NewDc(bool memory) {
-    auto* dc = new HDC__;
-    dc->memory = memory;
-    dc->bitmap = &gdi::StockBitmap();
-    dc->font = &gdi::StockFont();
-    dc->bitmap->selections += 1;
-    dc->font->selections += 1;
-    gdi::Register(dc);
-    return dc;
+using Kind = HDC__::Kind;
+
+HDC NewDc(Kind kind, const PixelTarget& surface = {}) {
+    auto* context = new HDC__;
+    context->kind = kind;
+    context->surface = surface;
+    context->bitmap = &gdi::StockBitmap();
+    context->font = &gdi::StockFont();
+    context->bitmap->selections += 1;
+    context->font->selections += 1;
+    return gdi::AddContext(context);
 }
 
-void FreeDc(HDC dc) {
-    dc->bitmap->selections -= 1;
-    dc->font->selections -= 1;
-    gdi::Unregister(dc);
-    delete dc;
+// The context of dc when it is open and of that kind.
+HDC__* OpenContext(HDC dc, Kind kind) {
+    HDC__* context = gdi::FindContext(dc);
+    return context && context->kind == kind ? context : nullptr;
+}
+
+void FreeDc(HDC dc, HDC__* context) {
+    context->bitmap->selections -= 1;
+    context->font->selections -= 1;
+    gdi::RemoveContext(dc);
+    delete context;
 }
 
 } // namespace
 
 HDC GetDC(HWND) {
     std::lock_guard<std::mutex> lock(gdi::Lock());
-    return NewDc(false);
+    return NewDc(Kind::Screen);
 }
 
 int ReleaseDC(HWND, HDC dc) {
     std::lock_guard<std::mutex> lock(gdi::Lock());
-    if (!gdi::IsLiveDc(dc) || dc->memory)
+    HDC__* context = OpenContext(dc, Kind::Screen);
+    if (!context)
         return 0;
-    FreeDc(dc);
+    FreeDc(dc, context);
     return 1;
 }
 
 HDC CreateCompatibleDC(HDC dc) {
     std::lock_guard<std::mutex> lock(gdi::Lock());
-    if (dc && !gdi::IsLiveDc(dc))
+    if (dc && !gdi::FindContext(dc))
         return nullptr;
-    return NewDc(true);
+    return NewDc(Kind::Memory);
 }
 
 BOOL DeleteDC(HDC dc) {
     std::lock_guard<std::mutex> lock(gdi::Lock());
-    if (!gdi::IsLiveDc(dc) || !dc->memory)
+    HDC__* context = OpenContext(dc, Kind::Memory);
+    if (!context)
         return FALSE;
-    FreeDc(dc);
+    FreeDc(dc, context);
     return TRUE;
+}
+
+HDC OpenDeviceContext(const PixelTarget& target) {
+    std::lock_guard<std::mutex> lock(gdi::Lock());
+    return NewDc(Kind::Surface, target);
+}
+
+void CloseDeviceContext(HDC dc) {
+    std::lock_guard<std::mutex> lock(gdi::Lock());
+    if (HDC__* context = OpenContext(dc, Kind::Surface))
+        FreeDc(dc, context);
+}
+
+bool FindPixelTarget(HDC dc, PixelTarget& target) {
+    std::lock_guard<std::mutex> lock(gdi::Lock());
+    HDC__* context = OpenContext(dc, Kind::Surface);
+    if (!context)
+        return false;
+    target = context->surface;
+    return true;
 }
 
 int GetDeviceCaps(HDC dc, int index) {
     std::lock_guard<std::mutex> lock(gdi::Lock());
-    if (!gdi::IsLiveDc(dc))
+    if (!gdi::FindContext(dc))
         return 0;
     if (index == LOGPIXELSX || index == LOGPIXELSY)
         return gdi::kScreenPixelsPerInch;
@@ -227,7 +229,7 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
         return refuse("the size is out of range");
 
     std::lock_guard<std::mutex> lock(gdi::Lock());
-    if (dc && !gdi::IsLiveDc(dc))
+    if (dc && !gdi::FindContext(dc))
         return nullptr;
     auto* bitmap = new Bitmap;
     bitmap->width = header.biWidth;
@@ -243,21 +245,23 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     std::lock_guard<std::mutex> lock(gdi::Lock());
-    if (!gdi::IsLiveDc(dc) || !object || !gdi::IsLive(object))
+    HDC__* context = gdi::FindContext(dc);
+    if (!context || !object || !gdi::IsLive(object))
         return nullptr;
     HGDIOBJ previous = nullptr;
     if (object->kind == HGDIOBJ__::Kind::Bitmap) {
         auto* bitmap = static_cast<Bitmap*>(object);
         // A bitmap draws for one memory context at a time.
-        if (!dc->memory || (bitmap->selections > 0 && dc->bitmap != bitmap && !bitmap->stock))
+        if (context->kind != Kind::Memory ||
+            (bitmap->selections > 0 && context->bitmap != bitmap && !bitmap->stock))
             return nullptr;
-        previous = dc->bitmap;
-        dc->bitmap->selections -= 1;
-        dc->bitmap = bitmap;
+        previous = context->bitmap;
+        context->bitmap->selections -= 1;
+        context->bitmap = bitmap;
     } else {
-        previous = dc->font;
-        dc->font->selections -= 1;
-        dc->font = static_cast<Font*>(object);
+        previous = context->font;
+        context->font->selections -= 1;
+        context->font = static_cast<Font*>(object);
     }
     object->selections += 1;
     return previous;
@@ -279,32 +283,36 @@ BOOL DeleteObject(HGDIOBJ object) {
 
 COLORREF SetBkColor(HDC dc, COLORREF colour) {
     std::lock_guard<std::mutex> lock(gdi::Lock());
-    if (!gdi::IsLiveDc(dc))
+    HDC__* context = gdi::FindContext(dc);
+    if (!context)
         return 0xFFFFFFFF; // CLR_INVALID
-    return std::exchange(dc->backColour, colour & 0xFFFFFF);
+    return std::exchange(context->backColour, colour & 0xFFFFFF);
 }
 
 int SetBkMode(HDC dc, int mode) {
     std::lock_guard<std::mutex> lock(gdi::Lock());
-    if (!gdi::IsLiveDc(dc) || (mode != TRANSPARENT && mode != OPAQUE))
+    HDC__* context = gdi::FindContext(dc);
+    if (!context || (mode != TRANSPARENT && mode != OPAQUE))
         return 0;
-    return std::exchange(dc->backMode, mode);
+    return std::exchange(context->backMode, mode);
 }
 
 COLORREF SetTextColor(HDC dc, COLORREF colour) {
     std::lock_guard<std::mutex> lock(gdi::Lock());
-    if (!gdi::IsLiveDc(dc))
+    HDC__* context = gdi::FindContext(dc);
+    if (!context)
         return 0xFFFFFFFF; // CLR_INVALID
-    return std::exchange(dc->textColour, colour & 0xFFFFFF);
+    return std::exchange(context->textColour, colour & 0xFFFFFF);
 }
 
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const WCHAR* text,
                  UINT count, const int* spacing) {
     std::lock_guard<std::mutex> lock(gdi::Lock());
-    if (!gdi::IsLiveDc(dc) || !dc->memory || (count > 0 && !text))
+    HDC__* context = OpenContext(dc, Kind::Memory);
+    if (!context || (count > 0 && !text))
         return FALSE;
-    Bitmap& target = *dc->bitmap;
-    Font& font = *dc->font;
+    Bitmap& target = *context->bitmap;
+    Font& font = *context->font;
 
     gdi::Box clip = {0, 0, target.width, target.height};
     if (rect && (options & ETO_CLIPPED))
@@ -313,7 +321,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const WCH
         gdi::Fill(target,
                   gdi::Intersect({0, 0, target.width, target.height},
                                  {rect->left, rect->top, rect->right, rect->bottom}),
-                  dc->backColour);
+                  context->backColour);
 
     // Characters with their faces, and the cell's ascent and descent over all the faces used.
     struct Placed {
@@ -358,19 +366,19 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const WCH
             return nullptr;
         return face->glyph;
     };
-    if (dc->backMode == OPAQUE) {
+    if (context->backMode == OPAQUE) {
         int width = 0;
         for (const Placed& p : placed)
             width += advanceOf(p, spacing ? nullptr : load(p, FT_LOAD_DEFAULT));
         gdi::Fill(target, gdi::Intersect(clip, {x, y, x + width, y + ascent + descent}),
-                  dc->backColour);
+                  context->backColour);
     }
     int pen = x, baseline = y + ascent;
     for (const Placed& p : placed) {
         FT_GlyphSlot slot = load(p, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL);
         if (slot)
             gdi::DrawGlyph(target, slot->bitmap, pen + slot->bitmap_left,
-                           baseline - slot->bitmap_top, clip, dc->textColour);
+                           baseline - slot->bitmap_top, clip, context->textColour);
         pen += advanceOf(p, slot);
     }
     return TRUE;
@@ -379,12 +387,49 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const WCH
 DWORD GetGlyphIndicesW(HDC dc, const WCHAR* text, int count, WORD* indices, DWORD flags) {
     std::lock_guard<std::mutex> lock(gdi::Lock());
     constexpr DWORD kGdiError = 0xFFFFFFFF;
-    if (!gdi::IsLiveDc(dc) || count < 0 || (count > 0 && (!text || !indices)))
+    HDC__* context = gdi::FindContext(dc);
+    if (!context || count < 0 || (count > 0 && (!text || !indices)))
         return kGdiError;
     for (int i = 0; i < count; ++i) {
-        gdi::GlyphSource source = dc->font->Find(text[i]);
+        gdi::GlyphSource source = context->font->Find(text[i]);
         WORD glyph = static_cast<WORD>(source.glyph);
         indices[i] = glyph == 0 && (flags & GGI_MARK_NONEXISTING_GLYPHS) ? 0xFFFF : glyph;
     }
     return static_cast<DWORD>(count);
+}
+
+// ---- CFont ----------------------------------------------------------------------------------
+
+// The largest em the fonts are made for; beyond it a request is surely a mistake.
+static constexpr int kMaxEmPixels = 4096;
+
+CFont::~CFont() {
+    DeleteObject();
+}
+
+BOOL CFont::CreatePointFont(int pointSize, const WCHAR* faceName, HDC dc) {
+    if (m_hObject || !faceName)
+        return FALSE;
+    HDC screen = dc ? nullptr : GetDC(nullptr);
+    int pixelsPerInch = GetDeviceCaps(dc ? dc : screen, LOGPIXELSY);
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    // Tenths of a point to pixels, truncated as the framework does.
+    long long pixels = std::llabs(static_cast<long long>(pixelsPerInch) * pointSize / 720);
+    if (pixels < 1 || pixels > kMaxEmPixels) {
+        std::fprintf(stderr, "quillory: GDI: a font of %d tenths of a point is %lld pixels high\n",
+                     pointSize, pixels);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(gdi::Lock());
+    m_hObject = gdi::CreateFontForPixels(static_cast<int>(pixels), faceName);
+    return m_hObject ? TRUE : FALSE;
+}
+
+BOOL CFont::DeleteObject() {
+    if (!m_hObject)
+        return FALSE;
+    HGDIOBJ object = m_hObject;
+    m_hObject = nullptr;
+    return ::DeleteObject(object);
 }

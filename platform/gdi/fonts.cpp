@@ -4,10 +4,8 @@
 #include "platform/codepage.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/wide.h"
-#include "platform/window.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <tuple>
@@ -32,9 +30,6 @@ FontFace::~FontFace() {
 }
 
 namespace {
-
-// The largest em the fonts are made for; beyond it a request is surely a mistake.
-constexpr int kMaxEmPixels = 4096;
 
 // Sorting the faces for a request costs far more than drawing a word, so a request is sorted
 // once: by face name, em and language.
@@ -155,9 +150,7 @@ Font& StockFont() {
     return *font;
 }
 
-// A font whose em is emPixels high, matched by fontconfig from a face name; null when no face can
-// be found.
-static HGDIOBJ CreateFontForPixels(int emPixels, const WCHAR* faceName) {
+HGDIOBJ CreateFontForPixels(int emPixels, const WCHAR* faceName) {
     std::shared_ptr<FontLibrary> library = Library();
     if (!library)
         return nullptr;
@@ -200,35 +193,4 @@ static HGDIOBJ CreateFontForPixels(int emPixels, const WCHAR* faceName) {
 void ReleaseFontCache() {
     std::lock_guard<std::mutex> lock(gdi::Lock());
     gdi::Cache() = gdi::FontCache{};
-}
-
-CFont::~CFont() {
-    DeleteObject();
-}
-
-BOOL CFont::CreatePointFont(int pointSize, const WCHAR* faceName, HDC dc) {
-    if (m_hObject || !faceName)
-        return FALSE;
-    HDC screen = dc ? nullptr : GetDC(nullptr);
-    int pixelsPerInch = GetDeviceCaps(dc ? dc : screen, LOGPIXELSY);
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    // Tenths of a point to pixels, truncated as the framework does.
-    long long pixels = std::llabs(static_cast<long long>(pixelsPerInch) * pointSize / 720);
-    if (pixels < 1 || pixels > gdi::kMaxEmPixels) {
-        std::fprintf(stderr, "quillory: GDI: a font of %d tenths of a point is %lld pixels high\n",
-                     pointSize, pixels);
-        return FALSE;
-    }
-    std::lock_guard<std::mutex> lock(gdi::Lock());
-    m_hObject = gdi::CreateFontForPixels(static_cast<int>(pixels), faceName);
-    return m_hObject ? TRUE : FALSE;
-}
-
-BOOL CFont::DeleteObject() {
-    if (!m_hObject)
-        return FALSE;
-    HGDIOBJ object = m_hObject;
-    m_hObject = nullptr;
-    return ::DeleteObject(object);
 }

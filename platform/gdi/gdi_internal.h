@@ -1,6 +1,9 @@
-// What the GDI handles point at, shared by the device contexts and the fonts.
+// What the GDI handles point at, shared by the device contexts and the fonts. The handles
+// themselves are kept in one registry (handles.cpp); fonts (fonts.cpp) use it, and device contexts
+// (device_context.cpp) use both.
 #pragma once
 
+#include "platform/device_context.h"
 #include "platform/gdi.h"
 
 #include <ft2build.h>
@@ -17,7 +20,7 @@ namespace gdi {
 // Every GDI call holds this for its whole length.
 std::mutex& Lock();
 
-// Handles are checked against the live ones before use, so a stale or made-up handle is refused
+// Objects are checked against the live ones before use, so a stale or made-up handle is refused
 // rather than followed.
 void Register(const void* object);
 void Unregister(const void* object);
@@ -91,13 +94,33 @@ struct Font final : HGDIOBJ__ {
 // The default font of a new device context.
 Font& StockFont();
 
+// A font whose em is emPixels high, matched by fontconfig from a face name; null when no face can
+// be found.
+HGDIOBJ CreateFontForPixels(int emPixels, const WCHAR* faceName);
+
 } // namespace gdi
 
 struct HDC__ {
-    bool memory = false; // a memory context draws into its bitmap; the screen's cannot be drawn on
+    // A memory context draws into its bitmap; the screen's cannot be drawn on; a drawing
+    // surface's draws pictures (IImage::Draw) into the surface's own pixels.
+    enum class Kind { Screen, Memory, Surface };
+    Kind kind = Kind::Screen;
     gdi::Bitmap* bitmap = nullptr;
     gdi::Font* font = nullptr;
     COLORREF textColour = RGB(0, 0, 0);
     COLORREF backColour = RGB(255, 255, 255);
     int backMode = OPAQUE;
+    PixelTarget surface; // a surface's context only
 };
+
+namespace gdi {
+
+// Every device context, whoever made it, is found here by its handle. A handle is a number that
+// is never handed out twice, so one that was closed is refused, not followed into another context.
+HDC AddContext(HDC__* context);
+// Null when dc is not open.
+HDC__* FindContext(HDC dc);
+// Forgets dc; the caller deletes the context.
+void RemoveContext(HDC dc);
+
+} // namespace gdi
