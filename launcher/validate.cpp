@@ -21,17 +21,19 @@ namespace {
 // The frames of this demo that have a reference in the folder, in order.
 std::vector<int> ReferenceFrames(const fs::path& folder, int demo) {
     std::vector<int> frames;
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "demo%02d-", demo);
+    // Names as FrameFileName gives them: the run's name, a dash, four digits, ".png".
+    const std::string prefix = RunName(demo) + "-";
+    const std::size_t digits = prefix.size();
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
         std::string name = entry.path().filename().string();
-        if (name.size() != 15 || name.compare(0, 7, prefix) != 0 ||
-            name.compare(11, 4, ".png") != 0)
+        if (name.size() != digits + 8 || name.compare(0, digits, prefix) != 0 ||
+            name.compare(digits + 4, 4, ".png") != 0)
             continue;
         int frame = 0;
-        auto [end, error] = std::from_chars(name.data() + 7, name.data() + 11, frame);
-        if (error == std::errc() && end == name.data() + 11)
+        auto [end, error] = std::from_chars(name.data() + digits, name.data() + digits + 4, frame);
+        if (error == std::errc() && end == name.data() + digits + 4 &&
+            name == FrameFileName(demo, frame))
             frames.push_back(frame);
     }
     std::sort(frames.begin(), frames.end());
