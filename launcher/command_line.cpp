@@ -1,6 +1,7 @@
 #include "launcher/command_line.h"
 
 #include "demos/capture.h"
+#include "demos/demo.h"
 #include "demos/demo_index.h"
 #include "demos/run_report.h"
 #include "launcher/launcher_options.h"
@@ -159,6 +160,15 @@ bool Take(const OptionRecord& option, const std::string& value, CommandLine& lin
     case OptionId::Headless:
         line.headless = true;
         return true;
+    case OptionId::Frames: {
+        int frames = 0;
+        if (!ParseInt(value, frames) || frames < 1) {
+            error = Needs(option);
+            return false;
+        }
+        LimitRunFrames(frames);
+        return true;
+    }
     case OptionId::NoSleep:
         line.virtualClock = true;
         return true;
@@ -340,6 +350,7 @@ int QuilloryMain(int argc, char** argv) {
     SetMusicFolder(nullptr);
     ResetAnsiCodePage();
     StopRunReport();
+    LimitRunFrames(0);
     CommandLine line;
     if (int status = ReadCommandLine(argc, argv, line); status != kGoOn)
         return status;

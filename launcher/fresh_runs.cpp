@@ -8,6 +8,7 @@
 #include "platform/temp_folder.h"
 #include "platform/wide.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -44,14 +45,22 @@ bool RenderDemoFrames(int demo, const std::vector<int>& frames, const FreshRunOp
         return false;
     }
     std::string list;
+    int last = 0;
     for (int frame : frames) {
+        last = std::max(last, frame);
         if (!list.empty())
             list += ',';
         list += std::to_string(frame);
     }
-    std::vector<std::string> args = {
-        "--no-sleep",       "--demo", std::to_string(demo), "--capture", folder.path().string(),
-        "--capture-frames", list};
+    std::vector<std::string> args = {"--no-sleep",
+                                     "--demo",
+                                     std::to_string(demo),
+                                     "--capture",
+                                     folder.path().string(),
+                                     "--capture-frames",
+                                     list,
+                                     "--frames",
+                                     std::to_string(last + 1)};
     if (options.headless)
         args.push_back("--headless");
     args.insert(args.end(), options.forwarded.begin(), options.forwarded.end());

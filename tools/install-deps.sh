@@ -9,7 +9,7 @@ packages=(
   build-essential cmake pkg-config ninja-build
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev
   libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-nanum
-  nettle-dev
+  nettle-dev libdeflate-dev
 )
 # The tests, benchmarks, fuzzing and formatting.
 if [ "${1:-}" != --program ]; then
