@@ -1,6 +1,7 @@
 // A demo's floor as a process: the demo's own prepare, set-up and frames, each frame presented
 // and finished, in a bare loop on the launcher dialog's window, off screen, with freed memory
-// kept as the program keeps it. No runner, capture, report or pause.
+// kept as the program keeps it. No runner, capture or report; the pause after a frame only moves
+// the virtual clock, which the demo's animation reads, so that the GL calls are the run's own.
 //   quillory_bare_loop N
 #include "demos/demo_index.h"
 #include "launcher/launcher_dlg.h"
@@ -27,6 +28,8 @@ void BareLoop(const Demo& demo, HWND window) {
             demo.frame(frame);
             SwapEGL();
             glFinish();
+            if (demo.pacing == Pacing::Pause30)
+                Sleep(30);
         }
         g_drawn = true;
         if (demo.afterRun)
