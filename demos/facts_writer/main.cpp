@@ -62,8 +62,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: facts_writer OUTPUT.cpp\n");
         return 2;
     }
-    std::string text = "// Written by demos/facts_writer from the demos' records: their facts, without their "
-                       "steps.\n#include \"demos/demo_index.h\"\n\nnamespace {\n\n";
+    std::string text =
+        "// Written by demos/facts_writer from the demos' records: their facts, without their "
+        "steps.\n#include \"demos/demo_index.h\"\n\nnamespace {\n\n";
     for (const Demo* demo : g_demos)
         text += Record(*demo);
     text += "} // namespace\n\nconst Demo* const g_demos[kDemoCount] = {\n";
