@@ -116,6 +116,8 @@ struct CommandLine {
     std::vector<const OptionRecord*> given; // each option once, in the order first given
     const OptionRecord* command = nullptr;  // in place of the launcher
     bool headless = false;
+    WindowSystemChoice windowSystem = WindowSystemChoice::Automatic;
+    std::string windowSystemName; // as given to --window-system
     bool virtualClock = false;
     bool enableAll = false;
     int screenWidth = 800, screenHeight = 480;
@@ -158,6 +160,15 @@ bool Take(const OptionRecord& option, const std::string& value, CommandLine& lin
         return true;
     case OptionId::Headless:
         line.headless = true;
+        line.windowSystem = WindowSystemChoice::Headless;
+        return true;
+    case OptionId::WindowSystem:
+        if (!WindowSystemFromName(value, line.windowSystem)) {
+            error = "no window system " + value + "; give " + option.needs;
+            return false;
+        }
+        line.windowSystemName = value;
+        line.headless = line.windowSystem == WindowSystemChoice::Headless;
         return true;
     case OptionId::NoSleep:
         line.virtualClock = true;
@@ -361,9 +372,13 @@ int QuilloryMain(int argc, char** argv) {
         SetMusicFolder(folder.c_str());
     }
 
-    if (IsMeasuringCommand(line.measuring))
-        return RunMeasuringCommand(line.measuring, g_launchOptions.demos, line.headless,
-                                   line.forwarded);
+    if (IsMeasuringCommand(line.measuring)) {
+        // Validation's fresh runs draw where this run was asked to.
+        std::vector<std::string> forwarded = line.forwarded;
+        if (line.measuring.validate && !line.windowSystemName.empty() && !line.headless)
+            forwarded.insert(forwarded.end(), {"--window-system", line.windowSystemName});
+        return RunMeasuringCommand(line.measuring, g_launchOptions.demos, line.headless, forwarded);
+    }
     if (!StartReportIfAsked(line.measuring))
         return 1;
 
@@ -376,16 +391,25 @@ int QuilloryMain(int argc, char** argv) {
     UseVirtualClock(line.virtualClock);
     SetScreenSize(line.screenWidth, line.screenHeight);
     CDialog::EnableAllControls(line.enableAll);
+    if (g_launchOptions.interactive && line.headless)
+        return UsageError("--interactive does not go with --window-system headless");
     std::string fallback;
-    if (!StartWindowSystem(line.headless, error, &fallback)) {
-        std::fprintf(stderr, "quillory: cannot start the window system: %s\n", error.c_str());
+    if (!StartWindowSystem(line.windowSystem, error, &fallback)) {
+        if (line.windowSystemName.empty())
+            std::fprintf(stderr, "quillory: cannot start the window system: %s\n", error.c_str());
+        else
+            std::fprintf(stderr,
+                         "quillory: --window-system %s: %s; start the program where that window "
+                         "system runs, or name another\n",
+                         line.windowSystemName.c_str(), error.c_str());
         return 1;
     }
     if (g_launchOptions.interactive && std::string_view(WindowSystemName()) == "headless") {
         StopWindowSystem();
         return UsageError("--interactive needs a display: " +
                           (fallback.empty() ? std::string("DISPLAY is not set") : fallback) +
-                          "; set DISPLAY to a running X server");
+                          "; set WAYLAND_DISPLAY to a running compositor or DISPLAY to a running "
+                          "X server");
     }
     if (!fallback.empty())
         std::fprintf(stderr,
