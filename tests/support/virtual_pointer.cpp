@@ -1,7 +1,7 @@
 // A pointer device for a compositor that has none (sway on its headless back end): it gives the
 // seat its pointer, so that the compositor's own cursor commands reach the program's window as
-// presses and moves. It makes the device, says "ready" on standard output, and keeps it until
-// standard input closes or the compositor goes.
+// presses and moves. It makes the device, says "ready" on standard output, and keeps it until it
+// is ended or the compositor goes.
 //
 // The wlroots virtual-pointer protocol's description is not packaged here, so its two interfaces
 // are declared below as the scanner would; only the request that makes the device is sent.
@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 
@@ -75,17 +73,7 @@ int main() {
         return 1;
     std::printf("ready\n");
     std::fflush(stdout);
-    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wl_display_get_fd(display), POLLIN, 0}};
-    for (;;) {
-        if (poll(watched, 2, -1) < 0)
-            continue;
-        if (watched[0].revents != 0) {
-            char byte;
-            if (read(STDIN_FILENO, &byte, 1) <= 0)
-                break;
-        }
-        if (watched[1].revents != 0 && wl_display_dispatch(display) < 0)
-            break;
+    while (wl_display_dispatch(display) >= 0) {
     }
     wl_display_disconnect(display);
     return 0;
