@@ -3,6 +3,9 @@
 // input: clicks through the seat's cursor, keys typed by wtype, and the toplevel's close. Skipped
 // where a compositor is not installed.
 #include "demos/frame_name.h"
+#include "launcher/resources.h"
+#include "platform/backend.h"
+#include "platform/window.h"
 #include "support/compositor.h"
 #include "support/test_support.h"
 #include "support/virtual_display.h"
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -336,6 +340,49 @@ TEST_F(SwayTest, TheToplevelsCloseEndsTheProgram) {
     ASSERT_EQ(Sway({"[app_id=\"quillory\"] kill"}), 0);
     EXPECT_EQ(program.Wait(10), 0);
     EXPECT_EQ(program.err(), "");
+}
+
+// A message box appears over the dialog, and blocks until a key or a click in it closes it; with
+// no dialog yet, it goes to standard error only.
+TEST_F(SwayTest, MessageBoxWaitsForKeyOrClick) {
+    std::optional<std::string> saved;
+    if (const char* display = std::getenv("WAYLAND_DISPLAY"))
+        saved = display;
+    setenv("WAYLAND_DISPLAY", sway_->socket().c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(StartWindowSystem(WindowSystemChoice::Wayland, error)) << error;
+    EXPECT_EQ(MessageBoxW(nullptr, u"Can't Find Bitmap", u"Error", 0), IDOK);
+
+    HWND__ window;
+    window.dialog = &g_launcherDialog;
+    window.caption = u"Quillory";
+    window.width = 640;
+    window.height = 480;
+    window.visible = true;
+    ASSERT_TRUE(CurrentBackend().createWindow(&window));
+    // The box comes at the layout's origin, as every window of the program does here.
+    std::string waitForBox = "until swaymsg -t get_tree | grep -q '\"name\": \"Error\"'; do "
+                             "sleep 0.1; done; ";
+    const std::string closers[] = {
+        waitForBox + "wtype -s 300 -k Return",
+        waitForBox + "swaymsg seat seat0 cursor set 10 10 && swaymsg seat seat0 cursor press "
+                     "button1 && swaymsg seat seat0 cursor release button1",
+    };
+    for (const std::string& closer : closers) {
+        Child input({"sh", "-c", closer}, {"SWAYSOCK=" + sway_->control()});
+        EXPECT_EQ(MessageBoxW(nullptr, u"Can't Find Bitmap", u"Error", 0), IDOK);
+        EXPECT_EQ(input.Wait(30), 0) << closer << ": " << input.err();
+        RunResult tree =
+            test::Run({"swaymsg", "-t", "get_tree"}, {"SWAYSOCK=" + sway_->control()}, 10);
+        EXPECT_EQ(tree.out.find("\"name\": \"Error\""), std::string::npos)
+            << "the box is still there";
+    }
+    CurrentBackend().destroyWindow(&window);
+    StopWindowSystem();
+    if (saved)
+        setenv("WAYLAND_DISPLAY", saved->c_str(), 1);
+    else
+        unsetenv("WAYLAND_DISPLAY");
 }
 
 } // namespace

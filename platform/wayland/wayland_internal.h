@@ -120,8 +120,9 @@ inline constexpr std::uint32_t kBackground = 0xECECEC, kFace = 0xE1E1E1, kPresse
                                kDisabledBorder = 0xC4C4C4, kDisabledText = 0xA0A0A0,
                                kBoxFace = 0xFFFFFF;
 void Fill(ShmBuffer& buffer, const RECT& r, std::uint32_t colour);
-// Text with its line's top-left corner at (x, y), over what is already there.
-void Text(ShmBuffer& buffer, int x, int y, std::u16string_view text, std::uint32_t colour);
+// Text with its line's top-left corner at (x, y), drawn over a face of the colour `background`.
+void Text(ShmBuffer& buffer, int x, int y, std::u16string_view text, std::uint32_t colour,
+          std::uint32_t background);
 int TextWidth(std::u16string_view text);
 int LineHeight();
 void Button(ShmBuffer& buffer, const RECT& r, std::u16string_view caption, bool enabled,

@@ -54,7 +54,7 @@ void PaintBox(Toplevel& box, const BoxLayout& layout) {
     Fill(*buffer, {0, 0, layout.width, layout.height}, kBoxFace);
     int y = kMargin;
     for (const std::u16string& line : layout.lines) {
-        Text(*buffer, kMargin, y, line, kText);
+        Text(*buffer, kMargin, y, line, kText, kBoxFace);
         y += layout.lineHeight;
     }
     Button(*buffer, layout.button, u"OK", true, false);

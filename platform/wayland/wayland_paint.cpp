@@ -18,8 +18,10 @@ constexpr int kPointSize = 80;
 constexpr int kTextHeight = 16;
 // Room between neighbouring buttons, which touch in the template.
 constexpr int kButtonInset = 2;
-// A key colour the text is drawn over, then left out when copied: no caption uses it.
-constexpr std::uint16_t kKey = 0xF81F;
+std::uint16_t Pack(std::uint32_t colour) {
+    return static_cast<std::uint16_t>(((colour >> 8) & 0xF800) | ((colour >> 5) & 0x07E0) |
+                                      ((colour >> 3) & 0x001F));
+}
 
 std::unique_ptr<CFont> g_font;
 
@@ -32,15 +34,18 @@ CFont* Font() {
     return g_font.get();
 }
 
-// A line of text drawn by GDI into a 16-bit bitmap over the key colour.
+// A line of text drawn by GDI into a 16-bit bitmap over the colour it will stand on, so that its
+// edges blend with that; what is left of that colour is not copied.
 struct Ink {
     int width = 0;
     std::vector<std::uint16_t> pixels; // width x kTextHeight
     int right = 0;                     // one past the last column with ink
+    std::uint16_t background = 0;
 };
 
-Ink Render(std::u16string_view text, std::uint32_t colour) {
+Ink Render(std::u16string_view text, std::uint32_t colour, std::uint32_t background) {
     Ink ink;
+    ink.background = Pack(background);
     CFont* font = Font();
     if (text.empty() || !font)
         return ink;
@@ -64,7 +69,7 @@ Ink Render(std::u16string_view text, std::uint32_t colour) {
     }
     int rowPixels = (ink.width * 16 + 31) / 32 * 2;
     auto* rows = static_cast<std::uint16_t*>(bits);
-    std::fill(rows, rows + static_cast<std::size_t>(rowPixels) * kTextHeight, kKey);
+    std::fill(rows, rows + static_cast<std::size_t>(rowPixels) * kTextHeight, ink.background);
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
     HGDIOBJ oldFont = SelectObject(dc, *font);
     SetBkMode(dc, TRANSPARENT);
@@ -75,7 +80,7 @@ Ink Render(std::u16string_view text, std::uint32_t colour) {
         for (int x = 0; x < ink.width; ++x) {
             std::uint16_t p = rows[static_cast<std::size_t>(y) * rowPixels + x];
             ink.pixels[static_cast<std::size_t>(y) * ink.width + x] = p;
-            if (p != kKey)
+            if (p != ink.background)
                 ink.right = std::max(ink.right, x + 1);
         }
     SelectObject(dc, oldFont);
@@ -108,8 +113,9 @@ void Fill(ShmBuffer& buffer, const RECT& r, std::uint32_t colour) {
                   0xFF000000u | colour);
 }
 
-void Text(ShmBuffer& buffer, int x, int y, std::u16string_view text, std::uint32_t colour) {
-    Ink ink = Render(text, colour);
+void Text(ShmBuffer& buffer, int x, int y, std::u16string_view text, std::uint32_t colour,
+          std::uint32_t background) {
+    Ink ink = Render(text, colour, background);
     for (int row = 0; row < kTextHeight; ++row) {
         int ty = y + row;
         if (ty < 0 || ty >= buffer.height)
@@ -117,7 +123,7 @@ void Text(ShmBuffer& buffer, int x, int y, std::u16string_view text, std::uint32
         for (int column = 0; column < ink.right; ++column) {
             int tx = x + column;
             std::uint16_t p = ink.pixels[static_cast<std::size_t>(row) * ink.width + column];
-            if (p != kKey && tx >= 0 && tx < buffer.width)
+            if (p != ink.background && tx >= 0 && tx < buffer.width)
                 buffer.pixels[static_cast<std::size_t>(ty) * buffer.width + tx] =
                     0xFF000000u | Expand(p);
         }
@@ -125,7 +131,7 @@ void Text(ShmBuffer& buffer, int x, int y, std::u16string_view text, std::uint32
 }
 
 int TextWidth(std::u16string_view text) {
-    return Render(text, kText).right;
+    return Render(text, kText, kBackground).right;
 }
 
 int LineHeight() {
@@ -138,13 +144,14 @@ void Button(ShmBuffer& buffer, const RECT& r, std::u16string_view caption, bool 
                  r.bottom - kButtonInset};
     if (face.right - face.left < 2 || face.bottom - face.top < 2)
         return;
-    Fill(buffer, face, pressed ? kPressedFace : enabled ? kFace : kDisabledFace);
+    std::uint32_t faceColour = pressed ? kPressedFace : enabled ? kFace : kDisabledFace;
+    Fill(buffer, face, faceColour);
     Frame(buffer, face, enabled ? kBorder : kDisabledBorder);
     // Pushed in: the caption sinks by a pixel.
     int shift = pressed ? 1 : 0;
     int x = face.left + (face.right - face.left - TextWidth(caption)) / 2 + shift;
     int y = face.top + (face.bottom - face.top - kTextHeight) / 2 + shift;
-    Text(buffer, x, y, caption, enabled ? kText : kDisabledText);
+    Text(buffer, x, y, caption, enabled ? kText : kDisabledText, faceColour);
 }
 
 void ReleaseFont() {
@@ -172,7 +179,8 @@ void DrawStatusLine(HWND window, ShmBuffer& buffer) {
     std::size_t start = 0;
     for (int line = 0; line < kLines && start <= text.size(); ++line) {
         std::size_t end = std::min(text.find(u'\n', start), text.size());
-        Text(buffer, left, top + line * lineHeight + 1, text.substr(start, end - start), kText);
+        Text(buffer, left, top + line * lineHeight + 1, text.substr(start, end - start), kText,
+             kBackground);
         start = end + 1;
     }
 }
