@@ -245,8 +245,15 @@ class SwayTest : public ::testing::Test {
             std::make_unique<Child>(std::vector<std::string>{QUILLORY_VIRTUAL_POINTER},
                                     std::vector<std::string>{"WAYLAND_DISPLAY=" + sway_->socket()});
         ASSERT_TRUE(WaitUntil([&] { return pointer_->out() == "ready\n"; }, 10)) << pointer_->err();
+        // A keyboard too, held by a wtype that only waits: the window binds its keyboard at
+        // start, not when the keyboard of the wtype that types a key joins the seat, which on a
+        // busy machine can come after that key.
+        keyboard_ =
+            std::make_unique<Child>(std::vector<std::string>{"wtype", "-s", "600000"},
+                                    std::vector<std::string>{"WAYLAND_DISPLAY=" + sway_->socket()});
     }
     void TearDown() override {
+        keyboard_.reset();
         pointer_.reset();
         sway_.reset();
     }
@@ -263,8 +270,7 @@ class SwayTest : public ::testing::Test {
                 return status;
         return 0;
     }
-    // A key typed on a keyboard of its own, which joins the seat first: the window is given a
-    // moment to take that keyboard before the key comes.
+    // A key typed on a keyboard of its own, which joins the seat first.
     int Type(const std::string& key) {
         return test::Run({"wtype", "-s", "300", "-k", key}, {"WAYLAND_DISPLAY=" + sway_->socket()},
                          10)
@@ -290,7 +296,7 @@ class SwayTest : public ::testing::Test {
     }
 
     std::unique_ptr<Compositor> sway_;
-    std::unique_ptr<Child> pointer_;
+    std::unique_ptr<Child> pointer_, keyboard_;
 };
 
 // Template pixel positions: the centre of Demo03, and the dialog's empty face.
