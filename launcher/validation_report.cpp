@@ -58,6 +58,13 @@ const char* OutcomeName(Outcome outcome) {
     return "";
 }
 
+std::string Counted(int count, const std::string& what) {
+    return std::to_string(count) + " " + what +
+           (count == 1            ? ""
+            : what.ends_with("s") ? "es"
+                                  : "s");
+}
+
 std::string DemoName(int demo) {
     return "Demo" + std::string(demo < 10 ? "0" : "") + std::to_string(demo);
 }
@@ -281,7 +288,8 @@ std::string ResultsPageText(const ValidationRun& run) {
                     "body{font-family:sans-serif;margin:1em}"
                     "table{border-collapse:collapse}"
                     "td,th{border:1px solid #ccc;padding:4px;vertical-align:top;text-align:left}"
-                    "img{margin:1px;border:1px solid #888;max-width:200px}"
+                    "img{margin:1px;border:1px solid #888;max-width:200px;vertical-align:top}"
+                    ".frames{white-space:nowrap}"
                     ".ok{background:#dfd}.FAIL,.unexpected{background:#fcc}"
                     ".expected{background:#ffd}.none{background:#eee}"
                     "</style></head><body>\n<h1>Quillory validation</h1>\n<table>\n";
@@ -294,10 +302,10 @@ std::string ResultsPageText(const ValidationRun& run) {
     row("References", run.references);
     if (!run.expectations.empty())
         row("Expected failures", run.expectations);
-    row("Result", std::to_string(counts[0]) + " ok, " + std::to_string(counts[1]) +
-                      " new failures, " + std::to_string(counts[2]) + " expected failures, " +
-                      std::to_string(counts[3]) + " unexpected passes, " +
-                      std::to_string(counts[4]) + " without references");
+    row("Result", std::to_string(counts[0]) + " ok, " + Counted(counts[1], "new failure") + ", " +
+                      Counted(counts[2], "expected failure") + ", " +
+                      Counted(counts[3], "unexpected pass") + ", " + std::to_string(counts[4]) +
+                      " without references");
     h += "</table>\n<h2>Demos</h2>\n<table>\n<tr><th>Demo</th><th>Status</th><th>Exercises</th>"
          "<th>Frames (reference, drawn, difference)</th><th>Frame times</th></tr>\n";
     for (const DemoResult& d : run.demos) {
@@ -309,18 +317,19 @@ std::string ResultsPageText(const ValidationRun& run) {
                                                                   : "none";
         h += "<tr class=\"" + std::string(css) + "\" id=\"" + DemoName(d.demo) + "\"><td>" +
              DemoName(d.demo) + "<br><small>" + MarkupEscaped(demo ? demo->description : "") +
-             "</small></td><td>" + OutcomeName(d.outcome) + "<br><small>" + MarkupEscaped(d.line) +
-             "</small>" +
+             "</small></td><td>" + OutcomeName(d.outcome) +
+             (d.runFault.empty() ? "" : "<br><small>" + MarkupEscaped(d.runFault) + "</small>") +
              (d.reason.empty() ? ""
                                : "<br><small>expected: " + MarkupEscaped(d.reason) + "</small>") +
-             "</td><td>" + MarkupEscaped(demo ? demo->features : "") + "</td><td>";
+             "</td><td>" + MarkupEscaped(demo ? demo->features : "") + "</td><td class=\"frames\">";
         for (const FrameResult& f : d.frames) {
             std::string frame = "frame " + std::to_string(f.frame);
-            h += "<div>" + frame + ": ";
+            h += "<div>" + frame + ":<br>";
             if (f.failed)
                 h += Image(f.ref, frame + " reference") + Image(f.thumb, frame + " drawn") +
-                     Image(f.diff, frame + " difference") + " <a href=\"" + MarkupEscaped(f.got) +
-                     "\">full size</a><br><small>" + MarkupEscaped(f.fault) + "</small>";
+                     Image(f.diff, frame + " difference") + "<br><a href=\"" +
+                     MarkupEscaped(f.got) + "\">full size</a><br><small>" + MarkupEscaped(f.fault) +
+                     "</small>";
             else
                 h += Image(f.thumb, frame + " drawn");
             h += "</div>";
