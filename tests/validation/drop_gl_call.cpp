@@ -22,8 +22,14 @@ bool Dropped(const char* call, unsigned long argument = 0) {
     return drop[length] == ':' && std::strtoul(drop + length + 1, nullptr, 0) == argument;
 }
 
+// The driver's own function. The program may load the GL with a module of its own, out of the
+// global scope, where RTLD_NEXT does not look: then it is asked of the GL library itself.
 template <typename Function> Function Next(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    void* function = dlsym(RTLD_NEXT, name);
+    if (!function)
+        if (void* gl = dlopen("libGLESv1_CM.so.1", RTLD_LAZY))
+            function = dlsym(gl, name);
+    return reinterpret_cast<Function>(function);
 }
 
 } // namespace
