@@ -37,9 +37,13 @@ struct RunRecord {
     char version[128] = {};
     int screenWidth = 0, screenHeight = 0;
     bool virtualClock = false;
+<<<<<<< HEAD
     bool window = false;
     EglConfigSummary config;
     std::vector<float> frameMs; // every frame's time, the first included, in order
+=======
+    const char* surface = "offscreen"; // the window system's name, for a window
+>>>>>>> main
 };
 
 fs::path g_file;
@@ -142,6 +146,7 @@ std::array<std::string, std::size(kFields)> Values(const RunRecord& r, bool csv)
             std::to_string(r.screenWidth),
             std::to_string(r.screenHeight),
             r.virtualClock ? "\"virtual\"" : "\"real\"",
+<<<<<<< HEAD
             r.window ? "\"window\"" : "\"offscreen\"",
             EglConfigText(r.config, csv)};
 }
@@ -152,6 +157,9 @@ std::string FrameList(const RunRecord& r) {
     for (std::size_t i = 0; i < r.frameMs.size(); ++i)
         list += (i ? "," : "") + Number(r.frameMs[i]);
     return list + "]";
+=======
+            "\"" + std::string(r.surface) + "\""};
+>>>>>>> main
 }
 
 std::string ReportText() {
@@ -233,7 +241,8 @@ void ReportRunBegins(int demo, int run) {
     g_current.screenWidth = GetSystemMetrics(SM_CXSCREEN);
     g_current.screenHeight = GetSystemMetrics(SM_CYSCREEN);
     g_current.virtualClock = IsVirtualClock();
-    g_current.window = std::strcmp(WindowSystemName(), "headless") != 0;
+    g_current.surface =
+        std::strcmp(WindowSystemName(), "headless") != 0 ? WindowSystemName() : "offscreen";
     g_frameNs.clear();
     g_inRun = true;
     g_runStart = g_lastFrameEnd = Clock::now();
