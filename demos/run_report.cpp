@@ -37,13 +37,9 @@ struct RunRecord {
     char version[128] = {};
     int screenWidth = 0, screenHeight = 0;
     bool virtualClock = false;
-<<<<<<< HEAD
-    bool window = false;
+    const char* surface = "offscreen"; // the window system's name, for a window
     EglConfigSummary config;
     std::vector<float> frameMs; // every frame's time, the first included, in order
-=======
-    const char* surface = "offscreen"; // the window system's name, for a window
->>>>>>> main
 };
 
 fs::path g_file;
@@ -146,8 +142,7 @@ std::array<std::string, std::size(kFields)> Values(const RunRecord& r, bool csv)
             std::to_string(r.screenWidth),
             std::to_string(r.screenHeight),
             r.virtualClock ? "\"virtual\"" : "\"real\"",
-<<<<<<< HEAD
-            r.window ? "\"window\"" : "\"offscreen\"",
+            "\"" + std::string(r.surface) + "\"",
             EglConfigText(r.config, csv)};
 }
 
@@ -157,9 +152,6 @@ std::string FrameList(const RunRecord& r) {
     for (std::size_t i = 0; i < r.frameMs.size(); ++i)
         list += (i ? "," : "") + Number(r.frameMs[i]);
     return list + "]";
-=======
-            "\"" + std::string(r.surface) + "\""};
->>>>>>> main
 }
 
 std::string ReportText() {
