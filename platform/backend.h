@@ -68,4 +68,5 @@ struct WindowBackend {
 
 const WindowBackend& HeadlessBackend();
 const WindowBackend& X11Backend();
+const WindowBackend& WaylandBackend();
 const WindowBackend& CurrentBackend();
