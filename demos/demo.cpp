@@ -12,6 +12,7 @@ namespace {
 // which also ends the program once the demo has returned.
 bool g_stopDemo = false;
 bool g_closeWindow = false;
+bool g_lastRunStopped = false;
 
 void Record(WindowRequest request) {
     switch (request) {
@@ -54,14 +55,19 @@ BOOL PresentFrame() {
 void RunDemo(const Demo& demo, HWND window) {
     // An earlier request to stop a demo is forgotten; a close of the window is not.
     g_stopDemo = g_closeWindow;
+    g_lastRunStopped = false;
     BeginDemoRun(demo.number);
     if (demo.prepare)
         demo.prepare();
     if (StartDemo(window) && (!demo.setUp || demo.setUp(window))) {
         for (int frame = 0; frame < demo.frames; ++frame) {
             demo.frame(frame);
-            if (!PresentFrame())
+            if (!PresentFrame()) {
+                g_lastRunStopped = frame + 1 < demo.frames || g_closeWindow;
+                if (g_lastRunStopped && g_reportingFrames)
+                    ReportRunStopped(InterruptSignal() != 0);
                 break;
+            }
             if (demo.pacing == Pacing::Pause30)
                 Sleep(30);
         }
@@ -83,4 +89,8 @@ void DemoReturned(HWND window) {
 
 bool WindowCloseRequested() {
     return g_closeWindow;
+}
+
+bool LastRunStopped() {
+    return g_lastRunStopped;
 }

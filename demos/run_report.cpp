@@ -37,6 +37,8 @@ struct RunRecord {
     int screenWidth = 0, screenHeight = 0;
     bool virtualClock = false;
     bool window = false;
+    bool stopped = false;     // ended before its last frame: Escape, the window's close, a signal
+    bool interrupted = false; // a signal ended the program during the run
 };
 
 fs::path g_file;
@@ -82,7 +84,8 @@ std::string Number(double value) {
 const char* const kFields[] = {
     "demo", "run", "frames", "wall_ms", "first_frame_ms",
     "frame_ms_min", "frame_ms_median", "frame_ms_p95", "frame_ms_max", "fps",
-    "gl_renderer", "gl_version", "screen_width", "screen_height", "clock", "surface"};
+    "gl_renderer", "gl_version", "screen_width", "screen_height", "clock", "surface",
+    "stopped", "interrupted"};
 // clang-format on
 
 // The record's values in the order of kFields. A time that was not measured (no first frame, no
@@ -107,7 +110,9 @@ std::array<std::string, std::size(kFields)> Values(const RunRecord& r, bool csv)
             std::to_string(r.screenWidth),
             std::to_string(r.screenHeight),
             r.virtualClock ? "\"virtual\"" : "\"real\"",
-            r.window ? "\"window\"" : "\"offscreen\""};
+            r.window ? "\"window\"" : "\"offscreen\"",
+            r.stopped ? "true" : "false",
+            r.interrupted ? "true" : "false"};
 }
 
 std::string ReportText() {
@@ -189,6 +194,11 @@ void ReportFrameFinished() {
     g_frameNs.push_back(Nanoseconds(now - g_lastFrameEnd));
     // Read after the strings, so that their copy is not charged to the next frame.
     g_lastFrameEnd = g_frameNs.size() == 1 ? Clock::now() : now;
+}
+
+void ReportRunStopped(bool interrupted) {
+    g_current.stopped = true;
+    g_current.interrupted = interrupted;
 }
 
 void ReportRunEnds() {

@@ -96,10 +96,11 @@ int RunValidateCommand(const std::vector<int>& demos, const fs::path& references
                        const FreshRunOptions& options) {
     std::error_code ec;
     if (!fs::is_directory(references, ec)) {
+        std::string folder = EscapeControls(references.string());
         std::fprintf(stderr,
-                     "quillory: no reference folder %s: make one with tools/make_references.sh "
-                     "or name one with --references\n",
-                     EscapeControls(references.string()).c_str());
+                     "quillory: no reference folder %s: make one with --make-references %s on a "
+                     "machine whose frames are right, or name one with --references\n",
+                     folder.c_str(), folder.c_str());
         return 1;
     }
     int ok = 0, failed = 0;

@@ -250,8 +250,8 @@ TEST_F(Package, HoldsTheProgramItsDataAndManualPage) {
                     path == "./usr/share/man/man1/quillory.1.gz")
             << "unexpected file " << path;
     }
-    // The program, the start-up demo's pictures, every file of the sample card, and the reference
-    // frames.
+    // The program, the start-up demo's pictures, every file of the sample card, the reference
+    // frames and the launcher's previews.
     std::set<std::string> expected = {"./usr/bin/quillory", "./usr/share/man/man1/quillory.1.gz",
                                       "./usr/share/quillory/star.bmp",
                                       "./usr/share/quillory/002.jpg"};
@@ -263,6 +263,9 @@ TEST_F(Package, HoldsTheProgramItsDataAndManualPage) {
     for (const auto& file :
          fs::directory_iterator(fs::path(QUILLORY_SOURCE_DIR) / "data" / "references"))
         expected.insert("./usr/share/quillory/references/" + file.path().filename().string());
+    for (const auto& file :
+         fs::directory_iterator(fs::path(QUILLORY_SOURCE_DIR) / "data" / "previews"))
+        expected.insert("./usr/share/quillory/previews/" + file.path().filename().string());
     EXPECT_EQ(files, expected);
 }
 
