@@ -389,9 +389,11 @@ TEST(DemoRuns, ASignalDuringAReportWritesTheRunsSoFar) {
         ASSERT_TRUE(fs::exists(fifth)) << program.err();
         program.Signal(signal);
         EXPECT_EQ(program.Wait(20), 128 + signal);
-        EXPECT_EQ(program.err(), "quillory: stopped by signal " + std::to_string(signal) +
-                                     "; the report " + report.string() +
-                                     " holds the runs so far\n");
+        // (Before it, that Demo07 had no frame 5 to save.)
+        EXPECT_TRUE(program.err().ends_with("\nquillory: stopped by signal " +
+                                            std::to_string(signal) + "; the report " +
+                                            report.string() + " holds the runs so far\n"))
+            << program.err();
         std::ifstream in(report);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // Demo07's whole run, then Demo28's cut short; Demo01 never ran.
