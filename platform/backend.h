@@ -64,6 +64,7 @@ struct WindowBackend {
     WindowRequest (*showDialogAgain)(HWND window);
     // The window's status text changed.
     void (*paintStatusLine)(HWND window);
+    // The three below may be null where nothing is drawn or waited for.
     // One control again, as it looks now (its focus changed).
     void (*paintControl)(HWND window, WORD id);
     // The window's preview changed.

@@ -111,7 +111,8 @@ WindowRequest ShowDialogAgain(HWND window) {
     return CurrentBackend().showDialogAgain(window);
 }
 WindowRequest HoldLastFrame(HWND window, const WCHAR* hint) {
-    return CurrentBackend().holdFrame(window, hint ? hint : u"");
+    auto hold = CurrentBackend().holdFrame;
+    return hold ? hold(window, hint ? hint : u"") : WindowRequest::Continue;
 }
 bool PresentQueuesFrames() {
     return CurrentBackend().presentQueuesFrame;
@@ -295,9 +296,11 @@ BOOL CWnd::GotoDlgCtrl(UINT controlId) {
     if (old == controlId)
         return TRUE;
     m_hWnd->focusId = static_cast<WORD>(controlId);
-    if (old != 0)
-        CurrentBackend().paintControl(m_hWnd, old);
-    CurrentBackend().paintControl(m_hWnd, m_hWnd->focusId);
+    if (auto paint = CurrentBackend().paintControl) {
+        if (old != 0)
+            paint(m_hWnd, old);
+        paint(m_hWnd, m_hWnd->focusId);
+    }
     return TRUE;
 }
 
@@ -342,7 +345,8 @@ void CWnd::SetPreview(const std::filesystem::path& picture, const WCHAR* text) {
     m_hWnd->previewWidth = decoded.width;
     m_hWnd->previewHeight = decoded.height;
     m_hWnd->previewText = text ? text : u"";
-    CurrentBackend().paintPreview(m_hWnd);
+    if (auto paint = CurrentBackend().paintPreview)
+        paint(m_hWnd);
 }
 
 // ---- dialogs ------------------------------------------------------------------------------

@@ -701,9 +701,10 @@ TEST_F(X11Test, ACloseRequestDuringALongDemoEndsTheProgramAtOnce) {
     for (Request request : {Close, Destroy, Escape}) {
         bool destroy = request == Destroy;
         SCOPED_TRACE(request == Close ? "WM_DELETE_WINDOW" : destroy ? "window destroyed" : "Esc");
-        TempFolder captures;
+        TempFolder captures, reportFolder;
+        fs::path report = reportFolder.path() / "times.json";
         Child program({QUILLORY_BINARY, "--demo", "28", "--screen", "640x480", "--capture",
-                       captures.path().string()});
+                       captures.path().string(), "--report", report.string()});
         ASSERT_TRUE(WaitUntil([&] { return LastCapturedFrame(captures.path()) >= 5; }));
         std::vector<std::string> xdotool = {"xdotool", "search", "--name", "^Quillory$"};
         if (destroy)
@@ -722,6 +723,13 @@ TEST_F(X11Test, ACloseRequestDuringALongDemoEndsTheProgramAtOnce) {
         int last = LastCapturedFrame(captures.path());
         EXPECT_LE(last - before, destroy ? 4 : 2) << "frames drawn after the request";
         EXPECT_LT(last, 500);
+        // The measured run says it was stopped, with the frames it drew.
+        std::string times = ReadFile(report);
+        std::size_t frames = times.find("\"frames\": ");
+        ASSERT_NE(frames, std::string::npos) << times;
+        EXPECT_NEAR(std::atoi(times.c_str() + frames + 10), last + 1, 1) << times;
+        EXPECT_NE(times.find("\"stopped\": true, \"interrupted\": false"), std::string::npos)
+            << times;
     }
 }
 
