@@ -466,7 +466,6 @@ TEST(CommandLine, RepeatsWhatAddsUpAndAnswersHelpAtOnce) {
     const Case cases[] = {
         {{"--tag", track, track, "--tag", track}, 3},
         {{"--codepage", "1252", "--tag", track}, 1},
-        {{"--no-sleep", "--headless", "--headless", "--no-sleep", "--demo", "1", "--demo", "2"}, 0},
         {{"--version", "--frobnicate"}, 1},
     };
     for (const Case& c : cases) {
@@ -476,6 +475,19 @@ TEST(CommandLine, RepeatsWhatAddsUpAndAnswersHelpAtOnce) {
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), c.lines) << result.out;
     }
+}
+
+// The same rules where the command draws: a flag said twice is said once, and the demos add up.
+// Kept apart from the command-line suite, which runs where leaks are checked and GL is not used.
+TEST(DemoRuns, AFlagSaidTwiceIsSaidOnceAndDemosAddUp) {
+    TempFolder dir;
+    auto result = test::RunQuillory({"--no-sleep", "--headless", "--headless", "--no-sleep",
+                                     "--capture", dir.path().string(), "--demo", "1", "--demo",
+                                     "2"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / FrameFileName(1, 0)));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / FrameFileName(2, 0)));
 }
 
 // DISPLAY for the length of one test.
