@@ -22,9 +22,3 @@ const Demo* const g_demos[kDemoCount] = {
     &g_demo22, &g_demo23, &g_demo24, &g_demo25, &g_demo26, &g_demo27, &g_demo28,
     &g_demo29, &g_demo30, &g_demo31, &g_demo32, &g_demo33,
 };
-
-const Demo* FindDemo(int number) {
-    if (number < 1 || number > kDemoCount)
-        return nullptr;
-    return g_demos[number - 1];
-}

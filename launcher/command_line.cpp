@@ -1,22 +1,14 @@
 #include "launcher/command_line.h"
 
-#include "demos/capture.h"
 #include "demos/demo_index.h"
-#include "demos/run_report.h"
-#include "launcher/launcher_options.h"
-#include "launcher/measuring.h"
 #include "launcher/option_docs.h"
 #include "launcher/option_table.h"
 #include "launcher/resources.h"
-#include "music/cover_pictures.h"
 #include "music/tag_report.h"
 #include "music/track_scan_report.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "platform/system.h"
 #include "platform/wide.h"
-#include "platform/window.h"
-#include "render/egl_context.h"
 
 #include <algorithm>
 #include <cctype>
@@ -57,12 +49,6 @@ const char kUsageEnd[] =
     "Exit status: 0 done; 1 a file, folder or display could not be used, or --validate\n"
     "found a demo off its references; 2 usage error.\n"
     "See quillory(1) for more.\n";
-
-int UsageError(const std::string& message) {
-    // The message may quote what was typed, whatever bytes it holds.
-    std::fprintf(stderr, "quillory: %s (try --help)\n", EscapeControls(message).c_str());
-    return kUsageError;
-}
 
 bool ParseInt(std::string_view text, int& value) {
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -127,22 +113,6 @@ bool EndsWith(std::string_view text, std::string_view ending) {
     return true;
 }
 
-// What the command line asks for, read whole before any of it is acted on.
-struct CommandLine {
-    std::vector<const OptionRecord*> given; // each option once, in the order first given
-    const OptionRecord* command = nullptr;  // in place of the launcher
-    bool headless = false;
-    bool virtualClock = false;
-    bool enableAll = false;
-    int screenWidth = 800, screenHeight = 480;
-    CaptureSettings capture;
-    std::vector<std::string> tagFiles;
-    std::string scanFolder;
-    std::string musicFolder;
-    MeasuringOptions measuring;
-    std::vector<std::string> forwarded; // options, with their values, that fresh runs keep
-};
-
 bool IsGiven(const CommandLine& line, std::string_view name) {
     return std::ranges::any_of(line.given,
                                [&](const OptionRecord* option) { return option->name == name; });
@@ -163,11 +133,11 @@ bool Take(const OptionRecord& option, const std::string& value, CommandLine& lin
             error = "no demo " + value + "; demos are 1 to 33";
             return false;
         }
-        g_launchOptions.demos.push_back(number);
+        line.launch.demos.push_back(number);
         return true;
     }
     case OptionId::Interactive:
-        g_launchOptions.interactive = true;
+        line.launch.interactive = true;
         return true;
     case OptionId::EnableAll:
         line.enableAll = true;
@@ -306,10 +276,14 @@ std::string Clash(const CommandLine& line) {
     return "";
 }
 
-constexpr int kGoOn = -1;
+} // namespace
 
-// Reads every argument into `line`. kGoOn, or the status to exit with after a usage error or an
-// answer.
+int UsageError(const std::string& message) {
+    // The message may quote what was typed, whatever bytes it holds.
+    std::fprintf(stderr, "quillory: %s (try --help)\n", EscapeControls(message).c_str());
+    return kUsageError;
+}
+
 int ReadCommandLine(int argc, char** argv, CommandLine& line) {
     std::string error;
     for (int i = 1; i < argc; ++i) {
@@ -357,16 +331,11 @@ int ReadCommandLine(int argc, char** argv, CommandLine& line) {
     return kGoOn;
 }
 
-} // namespace
-
-int QuilloryMain(int argc, char** argv) {
+int RunCommandLine(int argc, char** argv, GraphicalRun graphical) {
     // The command line says all of how this run starts, whatever an earlier call in the same
     // process asked for.
-    g_launchOptions = {};
     SetStorageCardFolder({});
-    SetMusicFolder(nullptr);
     ResetAnsiCodePage();
-    StopRunReport();
     CommandLine line;
     if (int status = ReadCommandLine(argc, argv, line); status != kGoOn)
         return status;
@@ -387,64 +356,5 @@ int QuilloryMain(int argc, char** argv) {
                               ": no such folder; set it to the folder that stands for the card, "
                               "or unset it");
     }
-    // After the options: the folder's device form depends on the storage card's folder.
-    if (!line.musicFolder.empty()) {
-        std::u16string folder;
-        std::string reason;
-        if (!MusicFolderFromHost(line.musicFolder, folder, reason))
-            return UsageError("--music " + line.musicFolder + ": " + reason +
-                              "; give a folder of music files");
-        SetMusicFolder(folder.c_str());
-    }
-
-    if (IsMeasuringCommand(line.measuring))
-        return RunMeasuringCommand(line.measuring, g_launchOptions.demos, line.headless,
-                                   line.forwarded);
-    if (!StartReportIfAsked(line.measuring))
-        return 1;
-    // Measurements already taken are kept when the run is cut short.
-    if (!line.measuring.report.empty())
-        CatchInterrupts();
-
-    std::string error;
-    if (!StartCapture(line.capture, error)) {
-        std::fprintf(stderr, "quillory: %s; give --capture a folder that can be written\n",
-                     error.c_str());
-        return 1;
-    }
-    UseVirtualClock(line.virtualClock);
-    SetScreenSize(line.screenWidth, line.screenHeight);
-    CDialog::EnableAllControls(line.enableAll);
-    std::string fallback;
-    if (!StartWindowSystem(line.headless, error, &fallback)) {
-        std::fprintf(stderr, "quillory: cannot start the window system: %s\n", error.c_str());
-        return 1;
-    }
-    if (g_launchOptions.interactive && std::string_view(WindowSystemName()) == "headless") {
-        StopWindowSystem();
-        return UsageError("--interactive needs a display: " +
-                          (fallback.empty() ? std::string("DISPLAY is not set") : fallback) +
-                          "; set DISPLAY to a running X server");
-    }
-    if (!fallback.empty())
-        std::fprintf(stderr,
-                     "quillory: %s; rendering off screen instead (--headless does so without "
-                     "this note)\n",
-                     fallback.c_str());
-    int status = RunApplication();
-    if (EglDisplayGivesNoConfiguration())
-        status = 1;
-    std::fflush(stdout);
-    StopWindowSystem();
-    bool written = WriteReportIfAsked(line.measuring);
-    if (!written && status == 0)
-        status = 1;
-    if (int signal = InterruptSignal(); signal != 0) {
-        if (written)
-            std::fprintf(stderr,
-                         "quillory: stopped by signal %d; the report %s holds the runs so far\n",
-                         signal, EscapeControls(line.measuring.report).c_str());
-        status = 128 + signal;
-    }
-    return status;
+    return graphical(argc, argv, line);
 }

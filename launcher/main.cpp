@@ -1,5 +1,6 @@
 #include "launcher/command_line.h"
+#include "launcher/graphics_module.h"
 
 int main(int argc, char** argv) {
-    return QuilloryMain(argc, argv);
+    return RunCommandLine(argc, argv, RunInGraphicsModule);
 }

@@ -1,5 +1,5 @@
-// The resource script: dialog template 102, icon 128, the high-resolution marker and the version
-// block, as data.
+// The resource script: dialog template 102, icon 128 and the high-resolution marker, as data.
+// The version block is in version_info.cpp.
 #include "launcher/resources.h"
 
 #include <array>
@@ -104,10 +104,6 @@ void DrawLauncherIcon() {
 }
 
 const WORD g_hiResAware = 1;
-
-// The build's project version is the one version number.
-const VersionInfo g_versionInfo = {
-    {QUILLORY_VERSION_WORDS}, {QUILLORY_VERSION_WORDS}, "Quillory.exe", "Quillory.exe"};
 
 const ResourceEntry g_resourceScript[] = {
     {IDD_LAUNCHER, &g_launcherDialog, nullptr},

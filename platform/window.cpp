@@ -19,17 +19,6 @@ static int g_screenWidth = 800;
 static int g_screenHeight = 480;
 static bool g_enableAllControls = false;
 
-// Base units of the dialog font (8-point shell font at 96 dots per inch).
-static constexpr int kBaseUnitX = 6;
-static constexpr int kBaseUnitY = 13;
-
-int DialogUnitsToPixelsX(int units) {
-    return units * kBaseUnitX / 4;
-}
-int DialogUnitsToPixelsY(int units) {
-    return units * kBaseUnitY / 8;
-}
-
 RECT ControlRect(const DialogItemTemplate& item) {
     return {DialogUnitsToPixelsX(item.x), DialogUnitsToPixelsY(item.y),
             DialogUnitsToPixelsX(item.x + item.cx), DialogUnitsToPixelsY(item.y + item.cy)};

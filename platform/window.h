@@ -101,8 +101,16 @@ struct ResourceEntry {
 void SetResourceScript(const ResourceEntry* entries, int count);
 
 // Dialog units to pixels with the dialog font's base units (4 x 8 dialog units per base unit).
-int DialogUnitsToPixelsX(int units);
-int DialogUnitsToPixelsY(int units);
+// Base units of the dialog font: 8-point shell font at 96 dots per inch. Inline, so that the
+// command line can measure the template without the window system.
+inline constexpr int kDialogBaseUnitX = 6;
+inline constexpr int kDialogBaseUnitY = 13;
+constexpr int DialogUnitsToPixelsX(int units) {
+    return units * kDialogBaseUnitX / 4;
+}
+constexpr int DialogUnitsToPixelsY(int units) {
+    return units * kDialogBaseUnitY / 8;
+}
 
 class CWnd;
 

@@ -202,10 +202,17 @@ TEST(FountainProgram, TwoRunsGiveTheSameFramesAndTheSceneIsLit) {
 }
 
 TEST(FountainProgram, RunsToTheEndWithoutItsPictures) {
-    // A copy of the program in a folder of its own, without star.bmp and 002.jpg beside it.
+    // A copy of the program and its graphics module in a folder of their own, without star.bmp
+    // and 002.jpg beside the program.
     TempFolder dir;
-    auto copy = dir.path() / "quillory";
+    auto copy = dir.path() / "bin" / "quillory";
+    auto module = dir.path() / "lib" / "quillory" / "quillory-graphics.so";
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::create_directories(module.parent_path());
     std::filesystem::copy_file(QUILLORY_BINARY, copy);
+    std::filesystem::copy_file(std::filesystem::path(QUILLORY_BINARY).parent_path() / ".." / "lib" /
+                                   "quillory" / "quillory-graphics.so",
+                               module);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
     // Nor in the data folders, where an installed copy would otherwise stand in.
     for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"})

@@ -126,9 +126,9 @@ class InstalledPrefix : public Elsewhere {
 
 TEST_F(InstalledPrefix, ProgramDataAndManualPageInTheirFolders) {
     for (const fs::path& file :
-         {program(), data() / "star.bmp", data() / "002.jpg", data() / "SD Card" / "saflag.bmp",
-          data() / "SD Card" / "001.jpg", data() / "SD Card" / kMusicFolder,
-          prefix() / "share" / "man" / "man1" / "quillory.1.gz"})
+         {program(), prefix() / "lib" / "quillory" / "quillory-graphics.so", data() / "star.bmp",
+          data() / "002.jpg", data() / "SD Card" / "saflag.bmp", data() / "SD Card" / "001.jpg",
+          data() / "SD Card" / kMusicFolder, prefix() / "share" / "man" / "man1" / "quillory.1.gz"})
         EXPECT_TRUE(fs::exists(file)) << file;
     // Nothing but the program in bin/.
     EXPECT_EQ(std::distance(fs::directory_iterator(prefix() / "bin"), fs::directory_iterator()), 1);
@@ -246,15 +246,18 @@ TEST_F(Package, HoldsTheProgramItsDataAndManualPage) {
             continue;
         std::string path = line.substr(at);
         files.insert(path);
-        EXPECT_TRUE(path == "./usr/bin/quillory" || path.starts_with("./usr/share/quillory/") ||
+        EXPECT_TRUE(path == "./usr/bin/quillory" ||
+                    path == "./usr/lib/quillory/quillory-graphics.so" ||
+                    path.starts_with("./usr/share/quillory/") ||
                     path == "./usr/share/man/man1/quillory.1.gz")
             << "unexpected file " << path;
     }
-    // The program, the start-up demo's pictures, every file of the sample card, the reference
-    // frames and the launcher's previews.
-    std::set<std::string> expected = {"./usr/bin/quillory", "./usr/share/man/man1/quillory.1.gz",
-                                      "./usr/share/quillory/star.bmp",
-                                      "./usr/share/quillory/002.jpg"};
+    // The program and its graphics module, the start-up demo's pictures, every file of the sample
+    // card, the reference frames and the launcher's previews.
+    std::set<std::string> expected = {
+        "./usr/bin/quillory", "./usr/lib/quillory/quillory-graphics.so",
+        "./usr/share/man/man1/quillory.1.gz", "./usr/share/quillory/star.bmp",
+        "./usr/share/quillory/002.jpg"};
     fs::path card = fs::path(QUILLORY_BUILD_DIR) / "bin" / "SD Card";
     for (const auto& file : fs::recursive_directory_iterator(card))
         if (file.is_regular_file())

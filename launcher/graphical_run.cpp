@@ -1,0 +1,87 @@
+// What the command line asks for beyond the commands that need no window: the launcher, the
+// demos and the measuring commands.
+#include "demos/capture.h"
+#include "demos/run_report.h"
+#include "launcher/command_line.h"
+#include "launcher/launcher_options.h"
+#include "launcher/measuring.h"
+#include "music/cover_pictures.h"
+#include "music/track_scan_report.h"
+#include "platform/system.h"
+#include "platform/wide.h"
+#include "platform/window.h"
+#include "render/egl_context.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+int QuilloryMain(int argc, char** argv) {
+    return RunCommandLine(argc, argv, RunGraphical);
+}
+
+int RunGraphical(int, char**, const CommandLine& line) {
+    g_launchOptions = line.launch;
+    SetMusicFolder(nullptr);
+    StopRunReport();
+    // After the options: the folder's device form depends on the storage card's folder.
+    if (!line.musicFolder.empty()) {
+        std::u16string folder;
+        std::string reason;
+        if (!MusicFolderFromHost(line.musicFolder, folder, reason))
+            return UsageError("--music " + line.musicFolder + ": " + reason +
+                              "; give a folder of music files");
+        SetMusicFolder(folder.c_str());
+    }
+
+    if (IsMeasuringCommand(line.measuring))
+        return RunMeasuringCommand(line.measuring, g_launchOptions.demos, line.headless,
+                                   line.forwarded);
+    if (!StartReportIfAsked(line.measuring))
+        return 1;
+    // Measurements already taken are kept when the run is cut short.
+    if (!line.measuring.report.empty())
+        CatchInterrupts();
+
+    std::string error;
+    if (!StartCapture(line.capture, error)) {
+        std::fprintf(stderr, "quillory: %s; give --capture a folder that can be written\n",
+                     error.c_str());
+        return 1;
+    }
+    UseVirtualClock(line.virtualClock);
+    SetScreenSize(line.screenWidth, line.screenHeight);
+    CDialog::EnableAllControls(line.enableAll);
+    std::string fallback;
+    if (!StartWindowSystem(line.headless, error, &fallback)) {
+        std::fprintf(stderr, "quillory: cannot start the window system: %s\n", error.c_str());
+        return 1;
+    }
+    if (g_launchOptions.interactive && std::string_view(WindowSystemName()) == "headless") {
+        StopWindowSystem();
+        return UsageError("--interactive needs a display: " +
+                          (fallback.empty() ? std::string("DISPLAY is not set") : fallback) +
+                          "; set DISPLAY to a running X server");
+    }
+    if (!fallback.empty())
+        std::fprintf(stderr,
+                     "quillory: %s; rendering off screen instead (--headless does so without "
+                     "this note)\n",
+                     fallback.c_str());
+    int status = RunApplication();
+    if (EglDisplayGivesNoConfiguration())
+        status = 1;
+    std::fflush(stdout);
+    StopWindowSystem();
+    bool written = WriteReportIfAsked(line.measuring);
+    if (!written && status == 0)
+        status = 1;
+    if (int signal = InterruptSignal(); signal != 0) {
+        if (written)
+            std::fprintf(stderr,
+                         "quillory: stopped by signal %d; the report %s holds the runs so far\n",
+                         signal, EscapeControls(line.measuring.report).c_str());
+        status = 128 + signal;
+    }
+    return status;
+}
