@@ -36,7 +36,7 @@ struct RunRecord {
     char version[128] = {};
     int screenWidth = 0, screenHeight = 0;
     bool virtualClock = false;
-    bool window = false;
+    const char* surface = "offscreen"; // the window system's name, for a window
     bool stopped = false;     // ended before its last frame: Escape, the window's close, a signal
     bool interrupted = false; // a signal ended the program during the run
 };
@@ -110,7 +110,7 @@ std::array<std::string, std::size(kFields)> Values(const RunRecord& r, bool csv)
             std::to_string(r.screenWidth),
             std::to_string(r.screenHeight),
             r.virtualClock ? "\"virtual\"" : "\"real\"",
-            r.window ? "\"window\"" : "\"offscreen\"",
+            "\"" + std::string(r.surface) + "\"",
             r.stopped ? "true" : "false",
             r.interrupted ? "true" : "false"};
 }
@@ -177,7 +177,8 @@ void ReportRunBegins(int demo, int run) {
     g_current.screenWidth = GetSystemMetrics(SM_CXSCREEN);
     g_current.screenHeight = GetSystemMetrics(SM_CYSCREEN);
     g_current.virtualClock = IsVirtualClock();
-    g_current.window = std::strcmp(WindowSystemName(), "headless") != 0;
+    g_current.surface =
+        std::strcmp(WindowSystemName(), "headless") != 0 ? WindowSystemName() : "offscreen";
     g_frameNs.clear();
     g_inRun = true;
     g_runStart = g_lastFrameEnd = Clock::now();

@@ -144,6 +144,16 @@ bool Take(const OptionRecord& option, const std::string& value, CommandLine& lin
         return true;
     case OptionId::Headless:
         line.headless = true;
+        line.windowSystem = "headless";
+        return true;
+    case OptionId::WindowSystem:
+        // The names the platform's StartWindowSystem takes, checked here without loading it.
+        if (value != "wayland" && value != "x11" && value != "headless") {
+            error = "no window system " + value + "; give " + option.needs;
+            return false;
+        }
+        line.windowSystem = value;
+        line.headless = value == "headless";
         return true;
     case OptionId::NoSleep:
         line.virtualClock = true;

@@ -16,6 +16,8 @@ struct CommandLine {
     const OptionRecord* command = nullptr;  // in place of the launcher
     LaunchOptions launch;                   // g_launchOptions, once a window is needed
     bool headless = false;
+    // As --window-system names it ("headless" for --headless too); empty: chosen by what is set.
+    std::string windowSystem;
     bool virtualClock = false;
     bool enableAll = false;
     int screenWidth = 800, screenHeight = 480;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 int QuilloryMain(int argc, char** argv) {
     return RunCommandLine(argc, argv, RunGraphical);
@@ -34,9 +35,13 @@ int RunGraphical(int, char**, const CommandLine& line) {
         SetMusicFolder(folder.c_str());
     }
 
-    if (IsMeasuringCommand(line.measuring))
-        return RunMeasuringCommand(line.measuring, g_launchOptions.demos, line.headless,
-                                   line.forwarded);
+    if (IsMeasuringCommand(line.measuring)) {
+        // Validation's fresh runs draw where this run was asked to.
+        std::vector<std::string> forwarded = line.forwarded;
+        if (line.measuring.validate && !line.windowSystem.empty() && !line.headless)
+            forwarded.insert(forwarded.end(), {"--window-system", line.windowSystem});
+        return RunMeasuringCommand(line.measuring, g_launchOptions.demos, line.headless, forwarded);
+    }
     if (!StartReportIfAsked(line.measuring))
         return 1;
     // Measurements already taken are kept when the run is cut short.
@@ -52,16 +57,27 @@ int RunGraphical(int, char**, const CommandLine& line) {
     UseVirtualClock(line.virtualClock);
     SetScreenSize(line.screenWidth, line.screenHeight);
     CDialog::EnableAllControls(line.enableAll);
+    if (g_launchOptions.interactive && line.headless)
+        return UsageError("--interactive does not go with --window-system headless");
+    WindowSystemChoice choice = WindowSystemChoice::Automatic;
+    bool named = !line.windowSystem.empty() && WindowSystemFromName(line.windowSystem, choice);
     std::string fallback;
-    if (!StartWindowSystem(line.headless, error, &fallback)) {
-        std::fprintf(stderr, "quillory: cannot start the window system: %s\n", error.c_str());
+    if (!StartWindowSystem(choice, error, &fallback)) {
+        if (!named || line.headless)
+            std::fprintf(stderr, "quillory: cannot start the window system: %s\n", error.c_str());
+        else
+            std::fprintf(stderr,
+                         "quillory: --window-system %s: %s; start the program where that window "
+                         "system runs, or name another\n",
+                         line.windowSystem.c_str(), error.c_str());
         return 1;
     }
     if (g_launchOptions.interactive && std::string_view(WindowSystemName()) == "headless") {
         StopWindowSystem();
         return UsageError("--interactive needs a display: " +
                           (fallback.empty() ? std::string("DISPLAY is not set") : fallback) +
-                          "; set DISPLAY to a running X server");
+                          "; set WAYLAND_DISPLAY to a running compositor or DISPLAY to a running "
+                          "X server");
     }
     if (!fallback.empty())
         std::fprintf(stderr,

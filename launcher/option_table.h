@@ -19,6 +19,7 @@ enum class OptionId {
     Interactive,
     EnableAll,
     Headless,
+    WindowSystem,
     Screen,
     StorageCard,
     Music,
@@ -105,6 +106,20 @@ inline constexpr OptionRecord kOptionTable[] = {
      .help = "render off screen even when a display is available",
      .manual = "Render off screen even when a display is available.\n"
                "The gallery and the references are always rendered off screen."},
+    {.id = OptionId::WindowSystem,
+     .name = "--window-system",
+     .argument = "NAME",
+     .needs = "wayland, x11 or headless",
+     .runs = kLauncherRun | kFreshRuns,
+     .notWith = "--headless",
+     .help = "draw through this window system: wayland, x11 or headless (else Wayland when "
+             "WAYLAND_DISPLAY answers, X11 when DISPLAY does, else off screen)",
+     .manual = "Draw through this window system: `wayland`, `x11` or `headless` (the same as "
+               "`--headless`).\n"
+               "Without it: a Wayland compositor when `WAYLAND_DISPLAY` is set and answers, else "
+               "the X server of `DISPLAY`, else off screen.\n"
+               "A window system named here that cannot be reached is an error (status 1); "
+               "`--validate` runs its demos there too."},
     {.id = OptionId::Screen,
      .name = "--screen",
      .argument = "WxH",

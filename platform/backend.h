@@ -88,4 +88,5 @@ struct WindowBackend {
 
 const WindowBackend& HeadlessBackend();
 const WindowBackend& X11Backend();
+const WindowBackend& WaylandBackend();
 const WindowBackend& CurrentBackend();

@@ -65,21 +65,64 @@ const WindowBackend& CurrentBackend() {
     return g_backend ? *g_backend : HeadlessBackend();
 }
 
-bool StartWindowSystem(bool forceHeadless, std::string& error, std::string* fallback) {
-    const char* display = std::getenv("DISPLAY");
-    if (!forceHeadless && display && *display) {
-        std::string x11Error;
-        if (X11Backend().open(x11Error)) {
-            g_backend = &X11Backend();
-            return true;
+namespace {
+
+bool IsSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+} // namespace
+
+bool StartWindowSystem(WindowSystemChoice choice, std::string& error, std::string* fallback) {
+    const WindowBackend* named = choice == WindowSystemChoice::Wayland ? &WaylandBackend()
+                                 : choice == WindowSystemChoice::X11   ? &X11Backend()
+                                                                       : nullptr;
+    if (named) {
+        if (!named->open(error))
+            return false;
+        g_backend = named;
+        return true;
+    }
+    if (choice == WindowSystemChoice::Automatic) {
+        // A display named yet out of reach: the run goes on with the next, and says why if it
+        // ends up off screen.
+        std::string missed;
+        for (auto [variable, backend] : {std::pair{"WAYLAND_DISPLAY", &WaylandBackend()},
+                                         std::pair{"DISPLAY", &X11Backend()}}) {
+            if (!IsSet(variable))
+                continue;
+            std::string reason;
+            if (backend->open(reason)) {
+                g_backend = backend;
+                return true;
+            }
+            missed += (missed.empty() ? "" : "; ") + reason;
         }
-        // A display was named yet cannot be reached: the run goes on off screen, and says so.
         if (fallback)
-            *fallback = x11Error;
+            *fallback = missed;
     }
     if (!HeadlessBackend().open(error))
         return false;
     g_backend = &HeadlessBackend();
+    return true;
+}
+
+bool StartWindowSystem(bool forceHeadless, std::string& error, std::string* fallback) {
+    return StartWindowSystem(forceHeadless ? WindowSystemChoice::Headless
+                                           : WindowSystemChoice::Automatic,
+                             error, fallback);
+}
+
+bool WindowSystemFromName(std::string_view name, WindowSystemChoice& choice) {
+    if (name == "wayland")
+        choice = WindowSystemChoice::Wayland;
+    else if (name == "x11")
+        choice = WindowSystemChoice::X11;
+    else if (name == "headless")
+        choice = WindowSystemChoice::Headless;
+    else
+        return false;
     return true;
 }
 

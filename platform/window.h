@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 inline constexpr UINT WM_SETICON = 0x0080;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
@@ -255,11 +256,20 @@ BOOL SHInitExtraControls();
 int MessageBoxW(HWND window, const WCHAR* text, const WCHAR* caption, UINT type);
 inline constexpr UINT MB_OK = 0;
 
-// Chooses the window back end once, before the application starts: headless when asked for or
-// when there is no display. False with the reason when the chosen back end cannot start. When
-// DISPLAY names a display that cannot be opened, the run goes on off screen and `fallback` (if
-// given) says why.
+// Which window system to run on: the first that answers of a Wayland compositor (WAYLAND_DISPLAY
+// set), an X server (DISPLAY set) and off screen; or the one named.
+enum class WindowSystemChoice { Automatic, Wayland, X11, Headless };
+
+// Chooses the window back end once, before the application starts. False with the reason when
+// the chosen back end cannot start: a window system that was named and cannot be reached, or off
+// screen itself. When the automatic choice found a display named yet could not reach it, the run
+// goes on off screen and `fallback` (if given) says why.
+bool StartWindowSystem(WindowSystemChoice choice, std::string& error,
+                       std::string* fallback = nullptr);
+// The same, with off screen forced or chosen automatically.
 bool StartWindowSystem(bool forceHeadless, std::string& error, std::string* fallback = nullptr);
+// The choice named "wayland", "x11" or "headless"; false for another name.
+bool WindowSystemFromName(std::string_view name, WindowSystemChoice& choice);
 void StopWindowSystem();
 const char* WindowSystemName();
 

@@ -5,6 +5,7 @@
 #include "platform/backend.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "platform/key_symbols.h"
 #include "platform/x11/x11_dialog.h"
 #include "render/egl_context.h"
 #include "support/test_support.h"

@@ -8,6 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ninja-build
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev
   libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-nanum
   nettle-dev
 )
@@ -17,6 +18,7 @@ if [ "${1:-}" != --program ]; then
     clang libclang-rt-14-dev clang-format
     libgtest-dev libgmock-dev googletest libbenchmark-dev libtag1-dev
     xvfb xauth x11-utils xdotool python3 groff-base
+    weston sway wtype
   )
 fi
 

@@ -5,6 +5,7 @@
 // that resizes the window (the dialog keeps the size the program gave it).
 #include "platform/x11/x11_internal.h"
 
+#include "platform/key_symbols.h"
 #include "platform/system.h"
 #include "platform/wide.h"
 #include "platform/x11/x11_dialog.h"

@@ -31,6 +31,3 @@ bool ReleaseMessage(HWND window, HeldButton& press, int x, int y, MSG& message);
 // Where the status line stands: below the lowest control, at the controls' left edge. `top` is
 // the line's top in client pixels.
 void StatusLinePlace(const HWND__& window, int& left, int& top);
-
-// The virtual key of an X key symbol; 0 for keys that have none here.
-WPARAM VirtualKeyFromKeySym(unsigned long keySym);

@@ -193,8 +193,8 @@ TEST_F(ReportCalls, CsvRecordsInAWindowMatchTheFramesTheGlFinished) {
     // The window's presents are finished only because they are measured.
     for (const DemoRunSeen& run : runs)
         EXPECT_TRUE(run.everyPresentFinished);
-    std::vector<std::string> want = {Expected(1, 1, runs[0].presents, "window"),
-                                     Expected(29, 1, runs[1].presents, "window")};
+    std::vector<std::string> want = {Expected(1, 1, runs[0].presents, "x11"),
+                                     Expected(29, 1, runs[1].presents, "x11")};
     EXPECT_EQ(ReadReport(file, "csv"), want);
     EXPECT_EQ(runs[1].presents, 100);
 }
