@@ -228,6 +228,8 @@ const Demo g_demo29 = {
     .viewport = kViewport640x480,
     .galleryFrame = 30,
     .checkedFrames = {30, 99, -1},
+    .features = "RGB565 textures from covers, GL_REPEAT, blending (GL_DST_ALPHA, "
+                "GL_ONE_MINUS_SRC_COLOR), GL_FIXED vertex arrays, depth test",
     .prepare = OpenCoverSources,
     .setUp = SetUpDemo29,
     .frame = DrawDemo29,
@@ -272,6 +274,8 @@ const Demo g_demo28 = {
     .viewport = kViewport640x480,
     .galleryFrame = 30,
     .checkedFrames = {30, 999, -1},
+    .features = "RGB565 textures, GL_REPEAT, blending (GL_DST_ALPHA, GL_ONE_MINUS_SRC_COLOR), "
+                "GL_FIXED vertex arrays, depth test",
     .setUp = SetUpDemo28,
     .frame = DrawDemo28,
 };

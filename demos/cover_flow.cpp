@@ -194,6 +194,8 @@ const Demo g_demo30 = {
     .viewport = kViewport640x480,
     .galleryFrame = 55,
     .checkedFrames = {55, 189, -1},
+    .features = "RGB565 textures from covers, blending (GL_SRC_ALPHA, GL_SRC_ALPHA), glColor4x "
+                "alpha, GL_FIXED vertex arrays, depth test",
     .prepare = OpenCoverSources,
     .setUp = SetUpDemo30,
     .frame = DrawDemo30,

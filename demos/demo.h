@@ -35,6 +35,9 @@ struct Demo {
     DemoViewport viewport;
     int galleryFrame;     // the frame that shows it best
     int checkedFrames[3]; // frames kept as references; -1 ends the list early
+    // The GL features its frames exercise, comma-separated, most telling first: what a failed
+    // comparison points a driver engineer to.
+    const char* features = "";
 
     // The steps, in the order the runner takes them; null: nothing to do.
     void (*prepare)() = nullptr;          // before the GL context is made

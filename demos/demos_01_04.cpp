@@ -80,6 +80,7 @@ const Demo g_demo01 = {
     .viewport = kWholeWindow,
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
+    .features = "float vertex arrays, perspective frustum, matrix stack",
     .setUp = SetUpDemo01,
     .frame = DrawDemo01,
 };
@@ -115,6 +116,7 @@ const Demo g_demo02 = {
     .viewport = kWholeWindow,
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
+    .features = "float vertex arrays, orthographic projection, triangle strip",
     .setUp = SetUpDemo02,
     .frame = DrawDemo02,
 };
@@ -159,6 +161,7 @@ const Demo g_demo03 = {
     .viewport = kWholeWindow,
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
+    .features = "colour arrays, smooth shading, orthographic projection",
     .setUp = SetUpDemo03,
     .frame = DrawRgbTriangle,
 };
@@ -172,6 +175,7 @@ const Demo g_demo04 = {
     .viewport = kWholeWindow,
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
+    .features = "colour arrays, smooth shading, identity matrices",
     .setUp = SetUpDemo04,
     .frame = DrawRgbTriangle,
 };

@@ -92,6 +92,7 @@ const Demo g_demo05 = {
     .viewport = kWholeWindow,
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
+    .features = "colour arrays, smooth and flat shading, rotation and scaling",
     .setUp = SetUpDemo05,
     .frame = DrawDemo05,
 };
@@ -146,6 +147,7 @@ const Demo g_demo06 = {
     .viewport = kWholeWindow,
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
+    .features = "colour arrays, depth test",
     .setUp = SetUpDemo06,
     .frame = DrawDemo06,
 };
@@ -184,6 +186,7 @@ const Demo g_demo07 = {
     .viewport = kViewport640x480,
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
+    .features = "colour and depth clear, fixed viewport, orthographic projection",
     .setUp = SetUpDemo07,
     .frame = DrawDemo07,
 };
@@ -230,6 +233,7 @@ const Demo g_demo08 = {
     .viewport = kWholeWindow,
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
+    .features = "depth test, flat shading, rejected frustum",
     .setUp = SetUpDemo08,
     .frame = DrawDemo08,
 };

@@ -113,6 +113,7 @@ const Demo g_demo09 = {
     .viewport = kViewport640x480,
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
+    .features = "GL_SHORT vertex arrays, glColor4x, glDrawElements with byte indices",
     .setUp = SetUpDemo09,
     .frame = DrawDemo09,
 };
@@ -168,6 +169,7 @@ const Demo g_demo10 = {
     .viewport = kWholeWindow,
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
+    .features = "back-face culling, depth test, flat shading",
     .setUp = SetUpDemo10,
     .frame = DrawDemo10,
 };
@@ -223,6 +225,7 @@ const Demo g_demo11 = {
     .viewport = kWholeWindow,
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
+    .features = "lighting, colour material, normals, back-face culling",
     .setUp = SetUpDemo11,
     .frame = DrawDemo11,
 };
@@ -282,6 +285,7 @@ const Demo g_demo12 = {
     .viewport = kWholeWindow,
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
+    .features = "lighting with specular, spotlight, normal arrays",
     .setUp = SetUpDemo12,
     .frame = DrawDemo12,
 };

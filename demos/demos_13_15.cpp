@@ -113,6 +113,7 @@ const Demo g_demo13 = {
     .viewport = kWholeWindow,
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
+    .features = "texture from BMP, ambient lighting, back-face culling, depth test",
     .setUp = SetUpDemo13,
     .frame = DrawDemo13,
 };
@@ -130,6 +131,7 @@ const Demo g_demo14 = {
     .viewport = kWholeWindow,
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
+    .features = "texture from BMP, GL_REPEAT, ambient lighting, back-face culling",
     .setUp = SetUpDemo14,
     .frame = DrawDemo14,
 };
@@ -180,6 +182,7 @@ const Demo g_demo15 = {
     .viewport = kViewport640x480,
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
+    .features = "blending (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA), orthographic projection",
     .setUp = SetUpDemo15,
     .frame = DrawDemo15,
 };

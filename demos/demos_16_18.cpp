@@ -119,6 +119,8 @@ const Demo g_demo16 = {
     .viewport = kWholeWindow,
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
+    .features =
+        "texture from BMP, ambient lighting, blending (GL_SRC_ALPHA, GL_ONE), no depth test",
     .setUp = SetUpDemo16,
     .frame = DrawDemo16,
 };
@@ -185,6 +187,7 @@ const Demo g_demo17 = {
     .viewport = kViewport640x480,
     .galleryFrame = 100,
     .checkedFrames = {100, 999, -1},
+    .features = "texture from BMP, long triangle strips, perspective, depth test",
     .setUp = SetUpDemo17,
     .frame = DrawDemo17,
 };
@@ -259,6 +262,7 @@ const Demo g_demo18 = {
     .viewport = kViewport640x480,
     .galleryFrame = 40,
     .checkedFrames = {40, 999, -1},
+    .features = "GL_EXP fog, texture from BMP, ambient lighting, back-face culling",
     .setUp = SetUpDemo18,
     .frame = DrawDemo18,
 };

@@ -135,6 +135,8 @@ const Demo g_demo19 = {
     .viewport = kViewport640x480,
     .galleryFrame = 50,
     .checkedFrames = {50, 99, -1},
+    .features = "three textures from BMP, blending (GL_DST_COLOR, GL_ZERO) and (GL_ONE, GL_ONE), "
+                "scrolled texture coordinates",
     .setUp = SetUpDemo19,
     .frame = DrawDemo19,
 };
@@ -248,6 +250,8 @@ const Demo g_demo20 = {
     .viewport = kViewport640x480,
     .galleryFrame = 52,
     .checkedFrames = {52, 999, -1},
+    .features = "stencil, colour and depth masks, front-face culling, blending (GL_SRC_ALPHA, "
+                "GL_ONE_MINUS_SRC_ALPHA), colour arrays",
     .setUp = SetUpDemo20,
     .frame = DrawDemo20,
 };

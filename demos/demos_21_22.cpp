@@ -215,6 +215,8 @@ const Demo g_demo21 = {
     .viewport = kWholeWindow,
     .galleryFrame = 3,
     .checkedFrames = {3, 99, -1},
+    .features = "texture from JPEG through a DirectDraw canvas, ambient lighting, blending "
+                "(GL_SRC_ALPHA, GL_ONE)",
     .setUp = SetUpDemo21,
     .frame = DrawTexturedCube,
 };
@@ -246,6 +248,8 @@ const Demo g_demo22 = {
     .viewport = kWholeWindow,
     .galleryFrame = 3,
     .checkedFrames = {3, 99, -1},
+    .features = "texture from JPEG through an imaging bitmap, ambient lighting, blending "
+                "(GL_SRC_ALPHA, GL_ONE)",
     .setUp = SetUpDemo22,
     .frame = DrawTexturedCube,
 };

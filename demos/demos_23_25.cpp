@@ -129,6 +129,8 @@ const Demo g_demo23 = {
     .viewport = kViewport640x480,
     .galleryFrame = 5,
     .checkedFrames = {5, 99, -1},
+    .features =
+        "GL_FIXED matrices, GL_SHORT vertex arrays, GL_UNSIGNED_BYTE colour arrays, smooth shading",
     .setUp = SetUpDemo23,
     .frame = DrawDemo23,
 };
@@ -183,6 +185,8 @@ const Demo g_demo24 = {
     .viewport = kViewport640x480,
     .galleryFrame = 4,
     .checkedFrames = {4, 99, -1},
+    .features =
+        "GL_FIXED matrices, glDrawElements with byte indices, flat shading, back-face culling",
     .setUp = SetUpDemo24,
     .frame = DrawDemo24,
 };
@@ -218,6 +222,8 @@ const Demo g_demo25 = {
     .viewport = kViewport640x480,
     .galleryFrame = 4,
     .checkedFrames = {4, 99, -1},
+    .features = "GL_FIXED matrices, glDrawElements with byte indices, flat shading, back-face "
+                "culling, perspective",
     .setUp = SetUpDemo25,
     .frame = DrawDemo25,
 };

@@ -154,6 +154,8 @@ const Demo g_demo26 = {
     .viewport = kViewport640x480,
     .galleryFrame = 4,
     .checkedFrames = {4, 99, -1},
+    .features = "RGB565 texture from JPEG, GL_FIXED texture coordinates, glDrawElements with byte "
+                "indices, back-face culling",
     .setUp = SetUpDemo26,
     .frame = DrawDemo26,
 };
@@ -232,6 +234,8 @@ const Demo g_demo27 = {
     .viewport = kViewport640x480,
     .galleryFrame = 4,
     .checkedFrames = {4, 99, -1},
+    .features = "multitexture with GL_ADD, RGB565 textures from JPEG, GL_FIXED texture "
+                "coordinates, glDrawElements with byte indices",
     .setUp = SetUpDemo27,
     .frame = DrawDemo27,
 };

@@ -403,6 +403,9 @@ const Demo g_demo32 = {
     .viewport = kViewport800x480,
     .galleryFrame = 450,
     .checkedFrames = {64, 300, 499},
+    .features =
+        "GL_FIXED vertex arrays, GL_BYTE texture coordinates, GL_UNSIGNED_BYTE colour arrays, "
+        "glDrawElements with short indices, blending (GL_ONE, GL_ONE), GL_MODULATE, glLoadMatrixx",
     .prepare = PrepareDemo32,
     .setUp = SetUpDemo32,
     .frame = DrawDemo32,

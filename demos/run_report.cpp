@@ -6,6 +6,7 @@
 #include "platform/wide.h"
 #include "platform/window.h"
 
+#include <EGL/egl.h>
 #include <GLES/gl.h>
 
 #include <algorithm>
@@ -37,6 +38,8 @@ struct RunRecord {
     int screenWidth = 0, screenHeight = 0;
     bool virtualClock = false;
     const char* surface = "offscreen"; // the window system's name, for a window
+    EglConfigSummary config;
+    std::vector<float> frameMs; // every frame's time, the first included, in order
     bool stopped = false;     // ended before its last frame: Escape, the window's close, a signal
     bool interrupted = false; // a signal ended the program during the run
 };
@@ -52,6 +55,37 @@ std::vector<long long> g_frameNs;
 void CopyGlString(GLenum name, char (&out)[128]) {
     const char* text = reinterpret_cast<const char*>(glGetString(name));
     std::snprintf(out, sizeof out, "%s", text ? text : "");
+}
+
+// The configuration of the context current now, which decides what several demos can draw (an
+// alpha channel for blending by destination alpha, the stencil of a reflection).
+void ReadCurrentEglConfig(EglConfigSummary& summary) {
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLint id = 0;
+    if (display == EGL_NO_DISPLAY ||
+        !eglQueryContext(display, eglGetCurrentContext(), EGL_CONFIG_ID, &id))
+        return;
+    const EGLint wanted[] = {EGL_CONFIG_ID, id, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display, wanted, &config, 1, &count) || count < 1)
+        return;
+    summary.id = id;
+    const std::pair<EGLint, int*> attributes[] = {
+        {EGL_RED_SIZE, &summary.red},     {EGL_GREEN_SIZE, &summary.green},
+        {EGL_BLUE_SIZE, &summary.blue},   {EGL_ALPHA_SIZE, &summary.alpha},
+        {EGL_DEPTH_SIZE, &summary.depth}, {EGL_STENCIL_SIZE, &summary.stencil}};
+    for (auto [attribute, value] : attributes)
+        eglGetConfigAttrib(display, config, attribute, value);
+    EGLint types = 0;
+    eglGetConfigAttrib(display, config, EGL_SURFACE_TYPE, &types);
+    std::size_t at = 0;
+    for (auto [bit, name] :
+         {std::pair{EGL_WINDOW_BIT, "window"}, std::pair{EGL_PBUFFER_BIT, "pbuffer"},
+          std::pair{EGL_PIXMAP_BIT, "pixmap"}})
+        if (types & bit)
+            at += static_cast<std::size_t>(std::snprintf(
+                summary.surfaces + at, sizeof summary.surfaces - at, "%s%s", at ? "|" : "", name));
 }
 
 long long Nanoseconds(Clock::duration d) {
@@ -85,7 +119,7 @@ const char* const kFields[] = {
     "demo", "run", "frames", "wall_ms", "first_frame_ms",
     "frame_ms_min", "frame_ms_median", "frame_ms_p95", "frame_ms_max", "fps",
     "gl_renderer", "gl_version", "screen_width", "screen_height", "clock", "surface",
-    "stopped", "interrupted"};
+    "egl_config", "stopped", "interrupted"};
 // clang-format on
 
 // The record's values in the order of kFields. A time that was not measured (no first frame, no
@@ -111,8 +145,17 @@ std::array<std::string, std::size(kFields)> Values(const RunRecord& r, bool csv)
             std::to_string(r.screenHeight),
             r.virtualClock ? "\"virtual\"" : "\"real\"",
             "\"" + std::string(r.surface) + "\"",
+            EglConfigText(r.config, csv),
             r.stopped ? "true" : "false",
             r.interrupted ? "true" : "false"};
+}
+
+// JSON only: a CSV line has no room for a list.
+std::string FrameList(const RunRecord& r) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < r.frameMs.size(); ++i)
+        list += (i ? "," : "") + Number(r.frameMs[i]);
+    return list + "]";
 }
 
 std::string ReportText() {
@@ -135,12 +178,29 @@ std::string ReportText() {
         text += n ? ",\n  {" : "\n  {";
         for (std::size_t i = 0; i < values.size(); ++i)
             text += std::string(i ? ", " : "") + "\"" + kFields[i] + "\": " + values[i];
-        text += "}";
+        text += ", \"frame_ms\": " + FrameList(g_records[n]) + "}";
     }
     return text + (g_records.empty() ? "]\n" : "\n]\n");
 }
 
 } // namespace
+
+std::string EglConfigText(const EglConfigSummary& c, bool csv) {
+    if (c.id == 0)
+        return csv ? "" : "null";
+    std::string surfaces = c.surfaces;
+    char text[256];
+    if (csv)
+        std::snprintf(text, sizeof text,
+                      "\"id=%d red=%d green=%d blue=%d alpha=%d depth=%d stencil=%d surface=%s\"",
+                      c.id, c.red, c.green, c.blue, c.alpha, c.depth, c.stencil, surfaces.c_str());
+    else
+        std::snprintf(text, sizeof text,
+                      "{\"id\": %d, \"red\": %d, \"green\": %d, \"blue\": %d, \"alpha\": %d, "
+                      "\"depth\": %d, \"stencil\": %d, \"surface\": \"%s\"}",
+                      c.id, c.red, c.green, c.blue, c.alpha, c.depth, c.stencil, surfaces.c_str());
+    return text;
+}
 
 bool StartRunReport(const fs::path& file, std::string& error) {
     std::string ending = file.extension().string();
@@ -191,6 +251,7 @@ void ReportFrameFinished() {
     if (g_frameNs.empty()) {
         CopyGlString(GL_RENDERER, g_current.renderer);
         CopyGlString(GL_VERSION, g_current.version);
+        ReadCurrentEglConfig(g_current.config);
     }
     g_frameNs.push_back(Nanoseconds(now - g_lastFrameEnd));
     // Read after the strings, so that their copy is not charged to the next frame.
@@ -208,6 +269,10 @@ void ReportRunEnds() {
     g_inRun = false;
     g_current.wallMs = static_cast<double>(Nanoseconds(Clock::now() - g_runStart)) / 1e6;
     g_current.frames = static_cast<int>(g_frameNs.size());
+    // Copied before the figures sort the times.
+    g_current.frameMs.assign(g_frameNs.begin(), g_frameNs.end());
+    for (float& ms : g_current.frameMs)
+        ms /= 1e6f;
     if (g_current.frames > 0) {
         g_current.firstFrameMs = static_cast<double>(g_frameNs[0]) / 1e6;
         g_current.figures = FigureFrameTimes(g_frameNs.data() + 1, g_current.frames - 1);

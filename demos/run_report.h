@@ -31,6 +31,15 @@ void ReportRunStopped(bool interrupted);
 // False with the reason when it cannot be written; no file is left then.
 bool WriteRunReport(std::string& error);
 
+// The EGL configuration a run drew with; id 0 when it could not be read.
+struct EglConfigSummary {
+    int id = 0;
+    int red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0;
+    char surfaces[32] = {}; // the surface types it offers: "window|pbuffer", say
+};
+// As the report writes it: a JSON object, or for CSV one quoted field of name=value pairs.
+std::string EglConfigText(const EglConfigSummary& config, bool csv);
+
 // The figures of a run's frame times. A frame's time runs from the end of the frame before to
 // its own end. The first frame has no frame before it: its time, from the run's start, holds the
 // demo's set-up and is kept apart, so the figures are those of the frames after it.

@@ -189,6 +189,7 @@ const Demo g_demo33 = {
     .viewport = kViewport640x480,
     .galleryFrame = 150,
     .checkedFrames = {150, 199, -1},
+    .features = "RGB565 texture, blending (GL_SRC_ALPHA, GL_ONE), colour with alpha, no depth test",
     .prepare = PrepareDemo33,
     .setUp = SetUpDemo33,
     .frame = DrawDemo33,

@@ -193,6 +193,8 @@ const Demo g_demo31 = {
     .viewport = kViewport640x480,
     .galleryFrame = 40,
     .checkedFrames = {40, 300, -1},
+    .features = "RGB565 texture from a GDI bitmap, blending (GL_SRC_ALPHA, GL_ONE), glDrawElements "
+                "with byte indices, depth test",
     .prepare = PrepareDemo31,
     .setUp = SetUpDemo31,
     .frame = DrawDemo31,

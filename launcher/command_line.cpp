@@ -97,9 +97,12 @@ bool ParseFrames(std::string_view text, CaptureSettings& capture) {
     return true;
 }
 
-void PrintDemoList() {
-    for (const Demo* demo : g_demos)
+void PrintDemoList(bool verbose) {
+    for (const Demo* demo : g_demos) {
         std::printf("%02d  %s\n", demo->number, demo->description);
+        if (verbose)
+            std::printf("    exercises: %s\n", demo->features);
+    }
 }
 
 // The ending in any case, as files are named.
@@ -235,6 +238,22 @@ bool Take(const OptionRecord& option, const std::string& value, CommandLine& lin
     case OptionId::References:
         line.measuring.references = value;
         return true;
+    case OptionId::Results:
+        line.measuring.results = value;
+        return true;
+    case OptionId::Expect:
+        line.measuring.expect = value;
+        return true;
+    case OptionId::Jobs:
+        if (!ParseInt(value, line.measuring.jobs) || line.measuring.jobs < 1 ||
+            line.measuring.jobs > 1024) {
+            error = Needs(option);
+            return false;
+        }
+        return true;
+    case OptionId::Verbose:
+        line.verbose = true;
+        return true;
     case OptionId::MakeReferences:
         line.measuring.makeReferences = value;
         return true;
@@ -338,6 +357,10 @@ int ReadCommandLine(int argc, char** argv, CommandLine& line) {
     }
     if (std::string clash = Clash(line); !clash.empty())
         return UsageError(clash);
+    // Validation gathers its runs' JSON records; it does not turn them into CSV.
+    if (line.measuring.validate && !line.measuring.report.empty() &&
+        !EndsWith(line.measuring.report, ".json"))
+        return UsageError("--report with --validate needs a file ending in .json");
     return kGoOn;
 }
 
@@ -350,7 +373,7 @@ int RunCommandLine(int argc, char** argv, GraphicalRun graphical) {
     if (int status = ReadCommandLine(argc, argv, line); status != kGoOn)
         return status;
     if (line.command && line.command->id == OptionId::List) {
-        PrintDemoList();
+        PrintDemoList(line.verbose);
         return 0;
     }
     if (line.command && line.command->id == OptionId::Tag)

@@ -20,6 +20,7 @@ struct CommandLine {
     std::string windowSystem;
     bool virtualClock = false;
     bool enableAll = false;
+    bool verbose = false; // --list --verbose
     int screenWidth = 800, screenHeight = 480;
     CaptureSettings capture;
     std::vector<std::string> tagFiles;

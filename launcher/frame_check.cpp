@@ -71,6 +71,35 @@ FrameDifference CompareFrames(const Picture& frame, const Picture& reference) {
     return difference;
 }
 
+Picture DifferencePicture(const Picture& frame, const Picture& reference) {
+    Picture out;
+    if (frame.width != reference.width || frame.height != reference.height || frame.width <= 0 ||
+        frame.height <= 0)
+        return out;
+    out.width = frame.width;
+    out.height = frame.height;
+    out.rgb.resize(frame.rgb.size());
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            std::size_t at = (static_cast<std::size_t>(y) * frame.width + x) * 3;
+            int d = std::max(NearestDistance(frame, reference, x, y),
+                             NearestDistance(reference, frame, x, y));
+            const std::uint8_t* r = &reference.rgb[at];
+            int grey = (r[0] * 77 + r[1] * 150 + r[2] * 29) / 256 / 4;
+            std::uint8_t* o = &out.rgb[at];
+            if (d > kPixelTolerance) {
+                o[0] = static_cast<std::uint8_t>(std::min(255, 128 + d / 2));
+                o[1] = o[2] = 0;
+            } else if (d > 0) {
+                o[0] = o[1] = static_cast<std::uint8_t>(grey);
+                o[2] = static_cast<std::uint8_t>(std::min(255, 64 + grey + d * 2));
+            } else {
+                o[0] = o[1] = o[2] = static_cast<std::uint8_t>(grey);
+            }
+        }
+    return out;
+}
+
 bool FrameMatches(const FrameDifference& difference) {
     return !difference.sizesDiffer && difference.offPercent <= kMaxOffPercent;
 }

@@ -29,4 +29,8 @@ inline constexpr int kPixelTolerance = 32;
 inline constexpr double kMaxOffPercent = 0.5;
 
 FrameDifference CompareFrames(const Picture& frame, const Picture& reference);
+// Where and how much they differ, at their size: the reference dimmed to grey, a pixel off
+// beyond the tolerance in red growing brighter with the difference, one within it but not exact
+// in dark blue. Empty when the sizes differ.
+Picture DifferencePicture(const Picture& frame, const Picture& reference);
 bool FrameMatches(const FrameDifference& difference);

@@ -4,13 +4,47 @@
 
 #include "launcher/frame_check.h"
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+class Process;
+class TempFolder;
 
 struct FreshRunOptions {
     bool headless = true;
     // Options of this run that a fresh run keeps (the storage card, the code page, the screen).
     std::vector<std::string> forwarded;
+    // The run also writes its frame-time report (JSON), for its driver, EGL configuration and
+    // frame times.
+    bool timed = false;
+};
+
+// One demo rendering in a child process while this one does something else: several can run at
+// once, each in its own temporary folder.
+class FreshRun {
+  public:
+    FreshRun(int demo, const std::vector<int>& frames, const FreshRunOptions& options);
+    ~FreshRun();
+    FreshRun(const FreshRun&) = delete;
+    FreshRun& operator=(const FreshRun&) = delete;
+
+    // Whether the child has ended (or never started); Wait blocks until it has.
+    bool Ended();
+    void Wait();
+    // Once ended: the frames asked for, in their order (a frame never presented comes back
+    // empty), and the report's text when timed. False with the reason when the run failed.
+    bool Collect(std::vector<Picture>& pictures, std::string& report, std::string& error);
+
+  private:
+    int m_demo;
+    std::vector<int> m_frames;
+    std::unique_ptr<TempFolder> m_folder;
+    std::unique_ptr<Process> m_child;
+    bool m_ended = false;
+    int m_status = 0;
+    std::string m_error;
 };
 
 // Runs the demo once and returns the frames asked for, in their order; a frame the demo never

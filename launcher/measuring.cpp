@@ -32,11 +32,14 @@ int RunMeasuringCommand(const MeasuringOptions& options, const std::vector<int>&
         return RunGalleryCommand(options.gallery, chosen, fresh);
     if (!options.makeReferences.empty())
         return RunMakeReferencesCommand(chosen, options.makeReferences, fresh);
-    return RunValidateCommand(chosen,
-                              options.references.empty()
-                                  ? DefaultReferenceFolder()
-                                  : std::filesystem::path(options.references),
-                              fresh);
+    ValidateSettings settings;
+    settings.references = options.references.empty() ? DefaultReferenceFolder()
+                                                     : std::filesystem::path(options.references);
+    settings.results = options.results;
+    settings.expectations = options.expect;
+    settings.report = options.report;
+    settings.jobs = options.jobs;
+    return RunValidateCommand(chosen, settings, fresh);
 }
 
 bool StartReportIfAsked(const MeasuringOptions& options) {

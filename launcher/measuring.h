@@ -11,6 +11,9 @@ struct MeasuringOptions {
     bool validate = false;      // --validate
     std::string references;     // --references DIR, else the folder beside the program
     std::string makeReferences; // --make-references DIR
+    std::string results;        // --results DIR
+    std::string expect;         // --expect FILE
+    int jobs = 0;               // --jobs N; 0: one a core
 };
 
 // The gallery, validation and reference frames run every demo in a fresh process of their own;

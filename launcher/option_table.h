@@ -31,9 +31,13 @@ enum class OptionId {
     Tag,
     Scan,
     List,
+    Verbose,
     Gallery,
     Validate,
     References,
+    Results,
+    Expect,
+    Jobs,
     MakeReferences,
     Help,
     Version,
@@ -192,6 +196,7 @@ inline constexpr OptionRecord kOptionTable[] = {
      .name = "--report",
      .argument = "FILE",
      .needs = "a file ending in .json or .csv",
+     .runs = kLauncherRun | kValidateRun,
      .help = "write each demo run's frame times, frames per second and GL driver to FILE "
              "(`.json` or `.csv`) when the program ends",
      .manual =
@@ -200,8 +205,11 @@ inline constexpr OptionRecord kOptionTable[] = {
          "demo, run, frames, wall_ms, first_frame_ms (set-up and the first frame), "
          "frame_ms_min, frame_ms_median, frame_ms_p95, frame_ms_max (the frames after the "
          "first, each timed once the GL has finished it), fps, gl_renderer, gl_version, "
-         "screen_width, screen_height, clock (real or virtual) and surface (window or "
-         "offscreen).\n"
+         "screen_width, screen_height, clock (real or virtual), surface (window or "
+         "offscreen) and egl_config (the EGL configuration drawn with: id, red, green, blue, "
+         "alpha, depth and stencil sizes, and the surface types it offers; in CSV one field of "
+         "*name*=*value* pairs); in JSON also frame_ms, every frame's time in order.\n"
+         "With `--validate`: the records of validation's own runs, as JSON.\n"
          "The file appears whole or not at all.\n"
          "With the real clock a frame's time includes the demo's pause; add `--no-sleep` to "
          "time the drawing alone."},
@@ -245,6 +253,12 @@ inline constexpr OptionRecord kOptionTable[] = {
      .help = "list the demos and exit",
      .manual = "List the 33 demos, one line each, and exit.\n"
                "Demos not built yet are marked `(not available yet)`."},
+    {.id = OptionId::Verbose,
+     .name = "--verbose",
+     .runs = kListRun,
+     .help = "with `--list`: under each demo, the GL features it exercises",
+     .manual = "With `--list`: under each demo, the GL features its frames exercise, as "
+               "validation names them when the demo fails."},
     {.id = OptionId::Gallery,
      .name = "--gallery",
      .argument = "FILE.png",
@@ -286,6 +300,53 @@ inline constexpr OptionRecord kOptionTable[] = {
              "`references` among the program's data, as for `star.bmp`)",
      .manual = "With `--validate`: the reference frames to compare with, instead of the "
                "*references* folder of the program's data (see `FILES`)."},
+    {.id = OptionId::Results,
+     .name = "--results",
+     .argument = "DIR",
+     .needs = "a folder",
+     .runs = kValidateRun,
+     .help = "with `--validate`: write each failing frame as drawn, its reference and their "
+             "difference, thumbnails of every compared frame, `results.xml` (JUnit) and "
+             "`index.html` into DIR",
+     .manual = "With `--validate`: write into *DIR* (made when missing), for each failing frame, "
+               "`demoNN-FFFF-got.png` (the frame drawn), `demoNN-FFFF-ref.png` (its reference) "
+               "and `demoNN-FFFF-diff.png` (the reference in grey, red where they differ beyond "
+               "the tolerance, brighter the more, dark blue where they differ within it); for "
+               "every compared frame a thumbnail `demoNN-FFFF-thumb.png`.\n"
+               "`results.xml` holds a JUnit test case per demo, with the renderer, GL version "
+               "and EGL configuration as properties; a new failure or an unexpected pass is a "
+               "failure, an expected failure is skipped.\n"
+               "`index.html` is one page, without scripts or anything from the network, with "
+               "the driver at the top and a row per demo: its state, the features it "
+               "exercises, its pictures and its frame times."},
+    {.id = OptionId::Expect,
+     .name = "--expect",
+     .argument = "FILE",
+     .needs = "a file of expected failures",
+     .runs = kValidateRun,
+     .help = "with `--validate`: the failures known for this driver, lines `DemoNN` or "
+             "`DemoNN frame F` with an optional `# reason`; status 1 only on a new failure or "
+             "a listed demo that passes",
+     .manual = "With `--validate`: the failures known for this driver (such as "
+               "`data/expectations/softpipe.txt`), one a line: `DemoNN` for any failure of the "
+               "demo, or `DemoNN frame F` for that frame, each with an optional `# reason`; "
+               "empty lines and lines of a comment alone are skipped.\n"
+               "A listed failure counts as expected and a listed demo that passes as an "
+               "unexpected pass; demos the list names that the run does not check are not "
+               "counted.\n"
+               "The summary gives the four counts (ok, new failures, expected failures, "
+               "unexpected passes); the exit status is 1 on a new failure or an unexpected "
+               "pass, else 0."},
+    {.id = OptionId::Jobs,
+     .name = "--jobs",
+     .argument = "N",
+     .needs = "a number of runs at once, 1 or more",
+     .runs = kValidateRun,
+     .help = "with `--validate`: render N demos at once (default: one a processor core); the "
+             "lines keep the demos' order",
+     .manual = "With `--validate`: render *N* demos at once, each in its own process (default: "
+               "as many as the machine has processor cores); the lines still come in the "
+               "demos' order."},
     {.id = OptionId::MakeReferences,
      .name = "--make-references",
      .argument = "DIR",

@@ -2,17 +2,24 @@
 
 #include "demos/demo_index.h"
 #include "demos/frame_name.h"
+#include "launcher/expectations.h"
+#include "launcher/validation_report.h"
 #include "platform/data_folders.h"
 #include "platform/files.h"
 #include "platform/png_file.h"
 #include "platform/safe_file.h"
 #include "platform/wide.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -54,35 +61,191 @@ std::string Percent(double value) {
     return text;
 }
 
-// Empty when the demo's frames match its references; else what is wrong, for its FAIL line.
-std::string CheckDemo(int demo, const std::vector<int>& frames, const fs::path& references,
-                      const FreshRunOptions& options) {
+std::string DemoName(int demo) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Demo%02d", demo);
+    return name;
+}
+
+bool WriteText(const fs::path& file, const std::string& text, std::string& error) {
+    auto write = [&text](std::FILE* out, std::string&) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    };
+    std::string why;
+    if (WriteFileSafely(file, write, why))
+        return true;
+    error = "cannot write " + EscapeControls(file.string()) + ": " + why;
+    return false;
+}
+
+bool WritePicture(const fs::path& folder, const std::string& name, const Picture& picture,
+                  std::string& written, std::string& error) {
+    if (picture.width <= 0 || picture.height <= 0)
+        return true;
+    if (!WritePng(folder / name, picture.width, picture.height, 3, picture.rgb.data(),
+                  static_cast<std::ptrdiff_t>(picture.width) * 3, error))
+        return false;
+    written = name;
+    return true;
+}
+
+// The name of one of a frame's pictures in the results folder: demoNN-FFFF-kind.png.
+std::string ResultName(int demo, int frame, const char* kind) {
+    std::string name = FrameFileName(demo, frame);
+    return name.substr(0, name.size() - 4) + "-" + kind + ".png";
+}
+
+// Each frame of a finished run against its reference; the pictures written when there is a
+// results folder. False only when a picture could not be written.
+bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& references,
+                const fs::path& results, DemoResult& result, std::string& error) {
     std::vector<Picture> rendered;
-    std::string error;
-    if (!RenderDemoFrames(demo, frames, options, rendered, error))
-        return error;
+    std::string report, fault;
+    if (!run.Collect(rendered, report, fault))
+        result.runFault = fault;
+    result.info = ParseRunInfo(report);
+    if (!result.runFault.empty())
+        return true;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        std::string where = "frame " + std::to_string(frames[i]) + ": ";
-        if (rendered[i].width == 0)
-            return where + "never presented";
-        Picture reference;
-        fs::path file = references / FrameFileName(demo, frames[i]);
+        FrameResult f;
+        f.frame = frames[i];
+        Picture reference, small;
+        fs::path file = references / FrameFileName(result.demo, frames[i]);
         std::string why;
-        if (!ReadPngRgb(file, reference.width, reference.height, reference.rgb, &why))
-            return where + "cannot read the reference " + EscapeControls(file.string()) + ": " +
-                   why;
-        Picture frame = ShrinkPicture(rendered[i], kReferenceShrink);
-        FrameDifference difference = CompareFrames(frame, reference);
-        if (difference.sizesDiffer)
-            return where + "the frame is " + std::to_string(rendered[i].width) + "x" +
-                   std::to_string(rendered[i].height) + ", its reference was made at " +
-                   std::to_string(reference.width * kReferenceShrink) + "x" +
-                   std::to_string(reference.height * kReferenceShrink);
-        if (!FrameMatches(difference))
-            return where + Percent(difference.offPercent) + " of pixels off, max " +
-                   std::to_string(difference.maxDifference);
+        if (rendered[i].width == 0) {
+            f.fault = "never presented";
+        } else if (!ReadPngRgb(file, reference.width, reference.height, reference.rgb, &why)) {
+            f.fault = "cannot read the reference " + EscapeControls(file.string()) + ": " + why;
+        } else {
+            small = ShrinkPicture(rendered[i], kReferenceShrink);
+            FrameDifference d = CompareFrames(small, reference);
+            if (d.sizesDiffer)
+                f.fault = "the frame is " + std::to_string(rendered[i].width) + "x" +
+                          std::to_string(rendered[i].height) + ", its reference was made at " +
+                          std::to_string(reference.width * kReferenceShrink) + "x" +
+                          std::to_string(reference.height * kReferenceShrink);
+            else if (!FrameMatches(d))
+                f.fault = Percent(d.offPercent) + " of pixels off, max " +
+                          std::to_string(d.maxDifference);
+        }
+        f.failed = !f.fault.empty();
+        if (!results.empty()) {
+            int demo = result.demo;
+            if (!WritePicture(results, ResultName(demo, f.frame, "thumb"), small, f.thumb, error))
+                return false;
+            if (f.failed && (!WritePicture(results, ResultName(demo, f.frame, "got"), rendered[i],
+                                           f.got, error) ||
+                             !WritePicture(results, ResultName(demo, f.frame, "ref"), reference,
+                                           f.ref, error) ||
+                             !WritePicture(results, ResultName(demo, f.frame, "diff"),
+                                           DifferencePicture(small, reference), f.diff, error)))
+                return false;
+        }
+        result.frames.push_back(std::move(f));
     }
-    return "";
+    return true;
+}
+
+// The result's line, and its state against the list of expected failures.
+void Conclude(DemoResult& r, const std::vector<Expectation>& expected, bool expecting,
+              bool checked) {
+    std::vector<int> failedFrames;
+    std::string faults = r.runFault;
+    for (const FrameResult& f : r.frames)
+        if (f.failed) {
+            failedFrames.push_back(f.frame);
+            faults += (faults.empty() ? "" : "; ") + ("frame " + std::to_string(f.frame) + ": ") +
+                      f.fault;
+        }
+    r.outcome = checked ? Classify(r.demo, failedFrames, !r.runFault.empty(), expected, r.reason)
+                        : Outcome::NotChecked;
+    std::string exercises = " (exercises: " + std::string(FindDemo(r.demo)->features) + ")";
+    std::string because = r.reason.empty() ? "" : ": " + r.reason;
+    switch (r.outcome) {
+    case Outcome::Ok:
+        r.line = DemoName(r.demo) + " ok";
+        break;
+    case Outcome::Failed:
+        r.line = DemoName(r.demo) + " FAIL " + faults + exercises;
+        if (expecting)
+            r.line += "; a new failure";
+        break;
+    case Outcome::ExpectedFailure:
+        r.line = DemoName(r.demo) + " FAIL " + faults + exercises + "; expected" + because;
+        break;
+    case Outcome::UnexpectedPass:
+        r.line =
+            DemoName(r.demo) + " ok, but expected to fail" + because + "; take it off the list";
+        break;
+    case Outcome::NotChecked:
+        r.line = DemoName(r.demo) + " no reference";
+        break;
+    }
+}
+
+void PrintHeader(const RunInfo* driver) {
+    std::printf("renderer: %s; %s\n", driver ? driver->renderer.c_str() : "unknown",
+                driver ? driver->version.c_str() : "GL version unknown");
+    std::printf("EGL config: %s\n", driver ? EglConfigLine(driver->config).c_str() : "unknown");
+}
+
+// The JSON records of every run, as --report writes them.
+bool WriteGatheredReport(const fs::path& file, const std::vector<DemoResult>& results,
+                         std::string& error) {
+    std::string text = "[";
+    bool first = true;
+    for (const DemoResult& r : results)
+        if (!r.info.record.empty()) {
+            text += (first ? "\n  " : ",\n  ") + r.info.record;
+            first = false;
+        }
+    text += first ? "]\n" : "\n]\n";
+    return WriteText(file, text, error);
+}
+
+int Cores() {
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+// What is asked before anything runs: the folders and files can be had. False after saying why.
+bool CheckValidateSettings(const ValidateSettings& settings, std::vector<Expectation>& expected) {
+    std::error_code ec;
+    if (!fs::is_directory(settings.references, ec)) {
+        std::fprintf(stderr,
+                     "quillory: no reference folder %s: make one with tools/make_references.sh "
+                     "or name one with --references\n",
+                     EscapeControls(settings.references.string()).c_str());
+        return false;
+    }
+    std::string error;
+    if (!settings.expectations.empty() &&
+        !ReadExpectations(settings.expectations, expected, error)) {
+        std::fprintf(stderr, "quillory: %s\n", error.c_str());
+        return false;
+    }
+    const fs::path& results = settings.results;
+    if (!results.empty()) {
+        fs::create_directories(results, ec);
+        std::string why;
+        if (std::error_code ignored; !fs::is_directory(results, ignored))
+            why = ec ? ec.message() : "it is not a folder";
+        else
+            CanWriteInFolder(results, why);
+        if (!why.empty()) {
+            std::fprintf(stderr,
+                         "quillory: cannot write the results folder %s: %s; give --results a "
+                         "folder that can be written\n",
+                         EscapeControls(results.string()).c_str(), why.c_str());
+            return false;
+        }
+    }
+    if (std::string why; !settings.report.empty() && !CanWriteFile(settings.report, why)) {
+        std::fprintf(stderr, "quillory: cannot write the report %s: %s\n",
+                     EscapeControls(settings.report.string()).c_str(), why.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -92,48 +255,134 @@ fs::path DefaultReferenceFolder() {
     return found.empty() ? ExecutableFolder() / "references" : found;
 }
 
-int RunValidateCommand(const std::vector<int>& demos, const fs::path& references,
-                       const FreshRunOptions& options) {
-    std::error_code ec;
-    if (!fs::is_directory(references, ec)) {
-        std::string folder = EscapeControls(references.string());
-        std::fprintf(stderr,
-                     "quillory: no reference folder %s: make one with --make-references %s on a "
-                     "machine whose frames are right, or name one with --references\n",
-                     folder.c_str(), folder.c_str());
+int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& settings,
+                       const FreshRunOptions& freshOptions) {
+    std::vector<Expectation> expected;
+    if (!CheckValidateSettings(settings, expected))
         return 1;
-    }
-    int ok = 0, failed = 0;
-    std::string unchecked;
-    for (int demo : demos) {
-        std::vector<int> frames = ReferenceFrames(references, demo);
-        if (frames.empty()) {
-            std::printf("Demo%02d no reference\n", demo);
-            char name[16];
-            std::snprintf(name, sizeof name, "%sDemo%02d", unchecked.empty() ? "" : ", ", demo);
-            unchecked += name;
-        } else {
-            std::string fault = CheckDemo(demo, frames, references, options);
-            if (fault.empty()) {
-                std::printf("Demo%02d ok\n", demo);
-                ++ok;
-            } else {
-                std::printf("Demo%02d FAIL %s\n", demo, fault.c_str());
-                ++failed;
+    const fs::path& references = settings.references;
+    const fs::path& results = settings.results;
+    const bool expecting = !settings.expectations.empty();
+    FreshRunOptions options = freshOptions;
+    options.timed = true;
+    const std::size_t count = demos.size();
+    const std::size_t jobs =
+        static_cast<std::size_t>(std::max(1, settings.jobs > 0 ? settings.jobs : Cores()));
+    const bool terminal = isatty(fileno(stdout));
+    using Clock = std::chrono::steady_clock;
+    struct Running {
+        std::size_t index;
+        std::unique_ptr<FreshRun> run;
+        Clock::time_point start;
+    };
+    std::vector<std::vector<int>> frames(count);
+    ValidationRun run;
+    run.references = references.string();
+    run.expectations = settings.expectations.string();
+    run.demos.resize(count);
+    std::vector<bool> done(count, false);
+    std::vector<Running> running;
+    std::size_t next = 0, printed = 0;
+    bool headerShown = false, progressShown = false;
+    std::string error;
+    while (printed < count) {
+        while (running.size() < jobs && next < count) {
+            std::size_t i = next++;
+            run.demos[i].demo = demos[i];
+            frames[i] = ReferenceFrames(references, demos[i]);
+            if (frames[i].empty()) {
+                Conclude(run.demos[i], expected, expecting, false);
+                done[i] = true;
+                continue;
             }
+            running.push_back(
+                {i, std::make_unique<FreshRun>(demos[i], frames[i], options), Clock::now()});
+        }
+        // A lone run is waited for; several are looked at in turn.
+        if (running.size() == 1)
+            running[0].run->Wait();
+        bool ended = false;
+        for (std::size_t k = 0; k < running.size();) {
+            if (!running[k].run->Ended()) {
+                ++k;
+                continue;
+            }
+            Running& r = running[k];
+            DemoResult& result = run.demos[r.index];
+            result.seconds = std::chrono::duration<double>(Clock::now() - r.start).count();
+            if (!CompareRun(*r.run, frames[r.index], references, results, result, error)) {
+                std::fprintf(stderr, "%squillory: %s\n", progressShown ? "\n" : "", error.c_str());
+                return 1;
+            }
+            Conclude(result, expected, expecting, true);
+            done[r.index] = true;
+            running.erase(running.begin() + static_cast<std::ptrdiff_t>(k));
+            ended = true;
+        }
+        if (progressShown && done[printed]) {
+            std::printf("\r\033[K");
+            progressShown = false;
+        }
+        for (; printed < count && done[printed]; ++printed) {
+            const DemoResult& result = run.demos[printed];
+            if (!headerShown && result.info.known) {
+                PrintHeader(&result.info);
+                headerShown = true;
+            }
+            std::printf("%s\n", result.line.c_str());
+        }
+        // On a terminal, what runs now; nothing that a file or a pipe would keep.
+        if (terminal && printed < count) {
+            std::string names;
+            for (const Running& r : running)
+                names += " " + DemoName(demos[r.index]);
+            std::printf("\r\033[K[%zu/%zu done] running%s", printed, count, names.c_str());
+            progressShown = true;
         }
         std::fflush(stdout);
+        if (!ended && running.size() > 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::printf("%d ok, %d failed", ok, failed);
+
+    int counts[5] = {};
+    std::string unchecked;
+    for (const DemoResult& r : run.demos) {
+        ++counts[static_cast<int>(r.outcome)];
+        if (r.outcome == Outcome::NotChecked)
+            unchecked += (unchecked.empty() ? "" : ", ") + DemoName(r.demo);
+    }
+    int ok = counts[static_cast<int>(Outcome::Ok)];
+    int newFailures = counts[static_cast<int>(Outcome::Failed)];
+    int expectedFailures = counts[static_cast<int>(Outcome::ExpectedFailure)];
+    int unexpectedPasses = counts[static_cast<int>(Outcome::UnexpectedPass)];
+    if (expecting)
+        std::printf("%d ok, %d new failure%s, %d expected failure%s, %d unexpected pass%s", ok,
+                    newFailures, newFailures == 1 ? "" : "s", expectedFailures,
+                    expectedFailures == 1 ? "" : "s", unexpectedPasses,
+                    unexpectedPasses == 1 ? "" : "es");
+    else
+        std::printf("%d ok, %d failed", ok, newFailures);
     if (!unchecked.empty())
         std::printf(", not checked (no reference): %s", unchecked.c_str());
     std::printf("\n");
-    if (ok + failed == 0) {
+    std::fflush(stdout);
+
+    bool written = true;
+    if (!results.empty())
+        written = WriteText(results / "results.xml", JUnitText(run), error) &&
+                  WriteText(results / "index.html", ResultsPageText(run), error);
+    if (written && !settings.report.empty())
+        written = WriteGatheredReport(settings.report, run.demos, error);
+    if (!written) {
+        std::fprintf(stderr, "quillory: %s\n", error.c_str());
+        return 1;
+    }
+    if (ok + newFailures + expectedFailures + unexpectedPasses == 0) {
         std::fprintf(stderr, "quillory: no demo could be checked: %s has no reference for them\n",
                      EscapeControls(references.string()).c_str());
         return 1;
     }
-    return failed ? 1 : 0;
+    return newFailures + unexpectedPasses > 0 ? 1 : 0;
 }
 
 int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& folder,

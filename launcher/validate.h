@@ -14,10 +14,20 @@ inline constexpr int kReferenceShrink = 4;
 // the program in a build, which links the repository's there; in share/quillory when installed.
 std::filesystem::path DefaultReferenceFolder();
 
-// One line a demo ("Demo07 ok", "Demo17 FAIL frame 500: 4.2% of pixels off, max 61", "Demo05 no
-// reference") and a summary on standard output. Status 0 when every demo that has references
-// matches them, 1 when one does not or when none could be checked.
-int RunValidateCommand(const std::vector<int>& demos, const std::filesystem::path& references,
+struct ValidateSettings {
+    std::filesystem::path references;
+    std::filesystem::path results;      // --results: pictures, results.xml and index.html
+    std::filesystem::path expectations; // --expect: the known failures
+    std::filesystem::path report;       // --report: every run's frame-time record (JSON)
+    int jobs = 0;                       // fresh runs at once; 0: one a core
+};
+
+// The renderer and EGL configuration the runs drew with, then one line a demo in the order
+// given ("Demo07 ok", "Demo17 FAIL frame 500: 4.2% of pixels off, max 61 (exercises: ...)",
+// "Demo05 no reference") and a summary on standard output. Status 0 when every demo that has
+// references matches them (with a list of known failures: when only those fail), 1 when one
+// does not, when a listed demo passes, or when none could be checked.
+int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& settings,
                        const FreshRunOptions& options);
 
 // Renders the kept frames of each demo off screen and writes them shrunk into the folder,

@@ -324,7 +324,9 @@ TEST_P(ValidationOfDemo, PassesHere) {
         GTEST_SKIP() << "no reference yet: tools/make_references.sh makes them";
     test::RunResult result = test::RunQuillory({"--validate", "--demo", std::to_string(demo)});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, std::string(ok) + "1 ok, 0 failed\n");
+    // After the header that names the driver and its EGL configuration.
+    EXPECT_EQ(result.out.rfind("renderer: ", 0), 0u) << result.out;
+    EXPECT_TRUE(result.out.ends_with(std::string("\n") + ok + "1 ok, 0 failed\n")) << result.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDemo, ValidationOfDemo, ::testing::Range(1, kDemoCount + 1));
@@ -337,7 +339,10 @@ TEST(Validation, PassesInAWindow) {
     test::RunResult result = test::RunQuillory({"--validate", "--demo", "3", "--demo", "29"},
                                                {"DISPLAY=" + display.display()});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "Demo03 ok\nDemo29 ok\n2 ok, 0 failed\n");
+    EXPECT_TRUE(result.out.ends_with("\nDemo03 ok\nDemo29 ok\n2 ok, 0 failed\n")) << result.out;
+    // The configuration drawn with is one for the window.
+    EXPECT_NE(result.out.find("EGL config: id "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("surfaces window"), std::string::npos) << result.out;
 }
 
 Picture ReadPicture(const fs::path& file) {
@@ -376,7 +381,11 @@ TEST(Validation, FailsNamingTheDemoAndFrameThatDoNotMatch) {
     for (std::size_t at = 0, end; (end = result.out.find('\n', at)) != std::string::npos;
          at = end + 1)
         lines.push_back(result.out.substr(at, end - at));
-    ASSERT_EQ(lines.size(), 5u) << result.out;
+    ASSERT_EQ(lines.size(), 7u) << result.out;
+    // The header first: the renderer and the EGL configuration.
+    EXPECT_EQ(lines[0].rfind("renderer: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("EGL config: id ", 0), 0u) << lines[1];
+    lines.erase(lines.begin(), lines.begin() + 2);
     EXPECT_EQ(lines[0], "Demo01 ok");
     EXPECT_EQ(lines[1], "Demo02 no reference");
     EXPECT_EQ(lines[2].rfind("Demo03 FAIL frame 0: ", 0), 0u) << lines[2];

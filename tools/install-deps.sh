@@ -17,7 +17,7 @@ if [ "${1:-}" != --program ]; then
   packages+=(
     clang libclang-rt-14-dev clang-format
     libgtest-dev libgmock-dev googletest libbenchmark-dev libtag1-dev
-    xvfb xauth x11-utils xdotool python3 groff-base
+    xvfb xauth x11-utils xdotool python3 groff-base chromium
     weston sway wtype
   )
 fi

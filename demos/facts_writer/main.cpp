@@ -51,7 +51,9 @@ std::string Record(const Demo& demo) {
     out += "    .checkedFrames = {";
     for (int i = 0; i < 3; ++i)
         out += (i ? ", " : "") + std::to_string(demo.checkedFrames[i]);
-    out += "},\n};\n\n";
+    out += "},\n";
+    out += "    .features = " + Literal(demo.features) + ",\n";
+    out += "};\n\n";
     return out;
 }
 

@@ -147,7 +147,9 @@ TEST_F(InstalledPrefix, ValidatesAgainstTheInstalledReferences) {
     test::RunResult result =
         test::RunQuillory({"--validate", "--headless", "--demo", "3"}, {}, program().string());
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "Demo03 ok\n1 ok, 0 failed\n");
+    // After the header that names the driver and its EGL configuration.
+    EXPECT_EQ(result.out.rfind("renderer: ", 0), 0u) << result.out;
+    EXPECT_TRUE(result.out.ends_with("\nDemo03 ok\n1 ok, 0 failed\n")) << result.out;
 }
 
 TEST_F(InstalledPrefix, DataFoundInTheXdgDataFolders) {

@@ -1,0 +1,343 @@
+#include "launcher/validation_report.h"
+
+#include "demos/demo_index.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The text after "\"key\": " in the record, or npos.
+std::size_t ValueAt(std::string_view record, std::string_view key) {
+    std::string pattern = "\"" + std::string(key) + "\": ";
+    std::size_t at = record.find(pattern);
+    return at == std::string_view::npos ? at : at + pattern.size();
+}
+
+// A JSON string the report wrote: printable ASCII with \" and \\ escaped.
+std::string StringAt(std::string_view record, std::string_view key) {
+    std::size_t at = ValueAt(record, key);
+    std::string text;
+    if (at == std::string_view::npos || at >= record.size() || record[at] != '"')
+        return text;
+    for (std::size_t i = at + 1; i < record.size() && record[i] != '"'; ++i) {
+        if (record[i] == '\\' && i + 1 < record.size())
+            ++i;
+        text += record[i];
+    }
+    return text;
+}
+
+int IntAt(std::string_view record, std::string_view key) {
+    std::size_t at = ValueAt(record, key);
+    if (at == std::string_view::npos)
+        return 0;
+    return std::atoi(std::string(record.substr(at, 12)).c_str());
+}
+
+std::string Number(double value, const char* format = "%.1f") {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+const char* OutcomeName(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Ok:
+        return "ok";
+    case Outcome::Failed:
+        return "FAIL";
+    case Outcome::ExpectedFailure:
+        return "expected failure";
+    case Outcome::UnexpectedPass:
+        return "unexpected pass";
+    case Outcome::NotChecked:
+        return "no reference";
+    }
+    return "";
+}
+
+std::string Counted(int count, const std::string& what) {
+    return std::to_string(count) + " " + what +
+           (count == 1            ? ""
+            : what.ends_with("s") ? "es"
+                                  : "s");
+}
+
+std::string DemoName(int demo) {
+    return "Demo" + std::string(demo < 10 ? "0" : "") + std::to_string(demo);
+}
+
+std::string Image(const std::string& file, const std::string& title) {
+    if (file.empty())
+        return "";
+    std::string name = MarkupEscaped(file);
+    return "<a href=\"" + name + "\"><img src=\"" + name + "\" alt=\"" + MarkupEscaped(title) +
+           "\" title=\"" + MarkupEscaped(title) + "\"></a>";
+}
+
+} // namespace
+
+RunInfo ParseRunInfo(std::string_view report) {
+    RunInfo info;
+    std::size_t open = report.find('{');
+    if (open == std::string_view::npos)
+        return info;
+    // A record ends at the first "}" outside its egl_config object, i.e. the one after
+    // frame_ms's list.
+    std::size_t list = report.find("\"frame_ms\": [", open);
+    std::size_t close = list == std::string_view::npos ? list : report.find("]}", list);
+    if (close == std::string_view::npos)
+        return info;
+    std::string_view record = report.substr(open, close + 2 - open);
+    info.record = record;
+    info.known = true;
+    info.renderer = StringAt(record, "gl_renderer");
+    info.version = StringAt(record, "gl_version");
+    if (std::size_t at = ValueAt(record, "egl_config");
+        at != std::string_view::npos && record[at] == '{') {
+        std::string_view object = record.substr(at, record.find('}', at) - at);
+        EglConfigSummary& c = info.config;
+        c.id = IntAt(object, "id");
+        c.red = IntAt(object, "red");
+        c.green = IntAt(object, "green");
+        c.blue = IntAt(object, "blue");
+        c.alpha = IntAt(object, "alpha");
+        c.depth = IntAt(object, "depth");
+        c.stencil = IntAt(object, "stencil");
+        std::snprintf(c.surfaces, sizeof c.surfaces, "%s", StringAt(object, "surface").c_str());
+    }
+    for (std::size_t at = list + 13; at < close;) {
+        char* end = nullptr;
+        std::string number(report.substr(at, std::min<std::size_t>(24, close - at)));
+        double value = std::strtod(number.c_str(), &end);
+        if (end == number.c_str())
+            break;
+        info.frameMs.push_back(value);
+        at += static_cast<std::size_t>(end - number.c_str());
+        if (at < report.size() && report[at] == ',')
+            ++at;
+    }
+    return info;
+}
+
+std::string EglConfigLine(const EglConfigSummary& c) {
+    if (c.id == 0)
+        return "unknown";
+    std::string surfaces = c.surfaces;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "id %d: red %d, green %d, blue %d, alpha %d, depth %d, stencil %d, surfaces %s",
+                  c.id, c.red, c.green, c.blue, c.alpha, c.depth, c.stencil,
+                  surfaces.empty() ? "none" : surfaces.c_str());
+    return text;
+}
+
+const RunInfo* ValidationRun::Driver() const {
+    for (const DemoResult& d : demos)
+        if (d.info.known)
+            return &d.info;
+    return nullptr;
+}
+
+std::string MarkupEscaped(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            // Controls other than tab and newline have no place in XML 1.0; UTF-8 passes whole
+            // when its sequence is complete.
+            if (c >= 0x80) {
+                int more = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
+                bool whole = more > 0;
+                for (int k = 1; whole && k <= more; ++k)
+                    whole = i + k < text.size() &&
+                            (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+                if (!whole) {
+                    out += '?';
+                } else {
+                    out.append(text.substr(i, more + 1));
+                    i += more;
+                }
+            } else if (c < 0x20 && c != '\t' && c != '\n') {
+                out += '?';
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out;
+}
+
+std::string JUnitText(const ValidationRun& run) {
+    int failures = 0, skipped = 0;
+    double seconds = 0;
+    for (const DemoResult& d : run.demos) {
+        failures += d.outcome == Outcome::Failed || d.outcome == Outcome::UnexpectedPass;
+        skipped += d.outcome == Outcome::ExpectedFailure || d.outcome == Outcome::NotChecked;
+        seconds += d.seconds;
+    }
+    const RunInfo* driver = run.Driver();
+    std::string counts = "tests=\"" + std::to_string(run.demos.size()) + "\" failures=\"" +
+                         std::to_string(failures) + "\" errors=\"0\" skipped=\"" +
+                         std::to_string(skipped) + "\" time=\"" + Number(seconds, "%.3f") + "\"";
+    std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    x += "<testsuites name=\"quillory validation\" " + counts + ">\n";
+    x += "  <testsuite name=\"quillory.validate\" " + counts + ">\n";
+    x += "    <properties>\n";
+    auto property = [&x](const std::string& name, const std::string& value) {
+        x += "      <property name=\"" + name + "\" value=\"" + MarkupEscaped(value) + "\"/>\n";
+    };
+    property("gl_renderer", driver ? driver->renderer : "unknown");
+    property("gl_version", driver ? driver->version : "unknown");
+    property("egl_config", driver ? EglConfigLine(driver->config) : "unknown");
+    property("references", run.references);
+    if (!run.expectations.empty())
+        property("expectations", run.expectations);
+    x += "    </properties>\n";
+    for (const DemoResult& d : run.demos) {
+        const Demo* demo = FindDemo(d.demo);
+        x += "    <testcase classname=\"quillory.validate\" name=\"" + DemoName(d.demo) +
+             "\" time=\"" + Number(d.seconds, "%.3f") + "\">\n";
+        std::string pictures;
+        for (const FrameResult& f : d.frames)
+            for (const std::string* file : {&f.got, &f.ref, &f.diff})
+                if (!file->empty())
+                    pictures += (pictures.empty() ? "" : " ") + *file;
+        std::string body =
+            MarkupEscaped(d.line + (pictures.empty() ? "" : "\npictures: " + pictures) +
+                          (d.reason.empty() ? "" : "\nexpected: " + d.reason));
+        switch (d.outcome) {
+        case Outcome::Failed:
+            x += "      <failure type=\"new failure\" message=\"" + MarkupEscaped(d.line) + "\">" +
+                 body + "</failure>\n";
+            break;
+        case Outcome::UnexpectedPass:
+            x += "      <failure type=\"unexpected pass\" message=\"" + MarkupEscaped(d.line) +
+                 "\">" + body + "</failure>\n";
+            break;
+        case Outcome::ExpectedFailure:
+            x += "      <skipped message=\"expected failure: " + MarkupEscaped(d.line) + "\"/>\n";
+            break;
+        case Outcome::NotChecked:
+            x += "      <skipped message=\"no reference\"/>\n";
+            break;
+        case Outcome::Ok:
+            break;
+        }
+        x += "      <system-out>" +
+             MarkupEscaped("features: " + std::string(demo ? demo->features : "") + "\nstate: " +
+                           OutcomeName(d.outcome) + (pictures.empty() ? "" : "\n" + body)) +
+             "</system-out>\n";
+        x += "    </testcase>\n";
+    }
+    x += "  </testsuite>\n</testsuites>\n";
+    return x;
+}
+
+std::string FrameTimePlot(const std::vector<double>& frameMs) {
+    // The first frame holds the set-up: the plot starts after it, as the report's figures do.
+    if (frameMs.size() < 3)
+        return "";
+    const int width = 320, height = 80;
+    double top = *std::max_element(frameMs.begin() + 1, frameMs.end());
+    if (top <= 0)
+        top = 1;
+    std::string points;
+    std::size_t count = frameMs.size() - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        double x = static_cast<double>(i) * (width - 1) / static_cast<double>(count - 1);
+        double y = height - 1 - frameMs[i + 1] / top * (height - 12);
+        points += Number(x) + "," + Number(y) + " ";
+    }
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
+           "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) +
+           " " + std::to_string(height) +
+           "\" role=\"img\"><rect width=\"100%\" height=\"100%\" fill=\"#f4f4f4\"/>"
+           "<polyline fill=\"none\" stroke=\"#2060c0\" stroke-width=\"1\" points=\"" +
+           points + "\"/><text x=\"2\" y=\"10\" font-size=\"10\">" + Number(top, "%.2f") +
+           " ms</text><text x=\"" + std::to_string(width - 2) + "\" y=\"" +
+           std::to_string(height - 2) + "\" font-size=\"10\" text-anchor=\"end\">" +
+           std::to_string(count) + " frames</text></svg>";
+}
+
+std::string ResultsPageText(const ValidationRun& run) {
+    const RunInfo* driver = run.Driver();
+    int counts[5] = {};
+    for (const DemoResult& d : run.demos)
+        ++counts[static_cast<int>(d.outcome)];
+    std::string h = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                    "<title>Quillory validation</title><style>"
+                    "body{font-family:sans-serif;margin:1em}"
+                    "table{border-collapse:collapse}"
+                    "td,th{border:1px solid #ccc;padding:4px;vertical-align:top;text-align:left}"
+                    "img{margin:1px;border:1px solid #888;max-width:200px;vertical-align:top}"
+                    ".frames{white-space:nowrap}"
+                    ".ok{background:#dfd}.FAIL,.unexpected{background:#fcc}"
+                    ".expected{background:#ffd}.none{background:#eee}"
+                    "</style></head><body>\n<h1>Quillory validation</h1>\n<table>\n";
+    auto row = [&h](const std::string& name, const std::string& value) {
+        h += "<tr><th>" + name + "</th><td>" + MarkupEscaped(value) + "</td></tr>\n";
+    };
+    row("GL renderer", driver ? driver->renderer : "unknown");
+    row("GL version", driver ? driver->version : "unknown");
+    row("EGL configuration", driver ? EglConfigLine(driver->config) : "unknown");
+    row("References", run.references);
+    if (!run.expectations.empty())
+        row("Expected failures", run.expectations);
+    row("Result", std::to_string(counts[0]) + " ok, " + Counted(counts[1], "new failure") + ", " +
+                      Counted(counts[2], "expected failure") + ", " +
+                      Counted(counts[3], "unexpected pass") + ", " + std::to_string(counts[4]) +
+                      " without references");
+    h += "</table>\n<h2>Demos</h2>\n<table>\n<tr><th>Demo</th><th>Status</th><th>Exercises</th>"
+         "<th>Frames (reference, drawn, difference)</th><th>Frame times</th></tr>\n";
+    for (const DemoResult& d : run.demos) {
+        const Demo* demo = FindDemo(d.demo);
+        const char* css = d.outcome == Outcome::Ok                ? "ok"
+                          : d.outcome == Outcome::Failed          ? "FAIL"
+                          : d.outcome == Outcome::UnexpectedPass  ? "unexpected"
+                          : d.outcome == Outcome::ExpectedFailure ? "expected"
+                                                                  : "none";
+        h += "<tr class=\"" + std::string(css) + "\" id=\"" + DemoName(d.demo) + "\"><td>" +
+             DemoName(d.demo) + "<br><small>" + MarkupEscaped(demo ? demo->description : "") +
+             "</small></td><td>" + OutcomeName(d.outcome) +
+             (d.runFault.empty() ? "" : "<br><small>" + MarkupEscaped(d.runFault) + "</small>") +
+             (d.reason.empty() ? ""
+                               : "<br><small>expected: " + MarkupEscaped(d.reason) + "</small>") +
+             "</td><td>" + MarkupEscaped(demo ? demo->features : "") + "</td><td class=\"frames\">";
+        for (const FrameResult& f : d.frames) {
+            std::string frame = "frame " + std::to_string(f.frame);
+            h += "<div>" + frame + ":<br>";
+            if (f.failed)
+                h += Image(f.ref, frame + " reference") + Image(f.thumb, frame + " drawn") +
+                     Image(f.diff, frame + " difference") + "<br><a href=\"" +
+                     MarkupEscaped(f.got) + "\">full size</a><br><small>" + MarkupEscaped(f.fault) +
+                     "</small>";
+            else
+                h += Image(f.thumb, frame + " drawn");
+            h += "</div>";
+        }
+        h += "</td><td>" + FrameTimePlot(d.info.frameMs) + "</td></tr>\n";
+    }
+    h += "</table>\n<p><small>Frame times are those of the validation's own runs with the "
+         "virtual clock; a compared frame's time includes saving it.</small></p>\n"
+         "</body></html>\n";
+    return h;
+}

@@ -1,0 +1,29 @@
+# Validation as a driver engineer uses it, in a suite of its own: most of its tests run the
+# program over several demos, a browser or a driver of Mesa's, and would lengthen the ordinary
+# suite's whole run. One of them puts a library in front of the GL that drops a call
+# (LD_PRELOAD), so that the demos using it fail; another runs the smallest GL cases behind a
+# driver's disagreement with the reference frames under each driver.
+add_library(quillory_drop_gl MODULE validation/drop_gl_call.cpp)
+target_link_libraries(quillory_drop_gl PRIVATE ${CMAKE_DL_LIBS})
+target_include_directories(quillory_drop_gl PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+# Its own GL symbols stand in front of the driver's.
+set_target_properties(quillory_drop_gl PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET default)
+if(QUILLORY_SANITIZE)
+    target_compile_options(quillory_drop_gl PRIVATE -fno-sanitize=all)
+    target_link_options(quillory_drop_gl PRIVATE -fno-sanitize=all)
+endif()
+
+add_executable(quillory_driver_case validation/driver_case.cpp)
+target_link_libraries(quillory_driver_case PRIVATE PkgConfig::EGL PkgConfig::GLES1)
+
+add_executable(quillory_validation_tests validation/test_validation.cpp support/test_support.cpp)
+target_include_directories(quillory_validation_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(quillory_validation_tests PRIVATE quillory_core GTest::gtest GTest::gtest_main)
+target_compile_definitions(quillory_validation_tests PRIVATE
+    QUILLORY_BINARY="$<TARGET_FILE:quillory>"
+    QUILLORY_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QUILLORY_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    QUILLORY_DROP_GL_LIBRARY="$<TARGET_FILE:quillory_drop_gl>"
+    QUILLORY_DRIVER_CASE="$<TARGET_FILE:quillory_driver_case>")
+add_dependencies(quillory_validation_tests quillory quillory_drop_gl quillory_driver_case)
+gtest_discover_tests(quillory_validation_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
