@@ -215,8 +215,7 @@ const Demo g_demo21 = {
     .viewport = kWholeWindow,
     .galleryFrame = 3,
     .checkedFrames = {3, 99, -1},
-    .features = "texture from JPEG through a DirectDraw canvas, ambient lighting, blending "
-                "(GL_SRC_ALPHA, GL_ONE)",
+    .features = "texture from JPEG through a DirectDraw canvas, ambient lighting, depth test",
     .setUp = SetUpDemo21,
     .frame = DrawTexturedCube,
 };
@@ -248,8 +247,7 @@ const Demo g_demo22 = {
     .viewport = kWholeWindow,
     .galleryFrame = 3,
     .checkedFrames = {3, 99, -1},
-    .features = "texture from JPEG through an imaging bitmap, ambient lighting, blending "
-                "(GL_SRC_ALPHA, GL_ONE)",
+    .features = "texture from JPEG through an imaging bitmap, ambient lighting, depth test",
     .setUp = SetUpDemo22,
     .frame = DrawTexturedCube,
 };

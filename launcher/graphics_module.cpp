@@ -14,8 +14,9 @@ std::filesystem::path GraphicsModulePath() {
 int RunInGraphicsModule(int argc, char** argv, const CommandLine&) {
     std::filesystem::path path = GraphicsModulePath();
     // Its GL and EGL calls are looked up in the whole process first, so a library preloaded to
-    // watch or change them still sees every one.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // watch or change them sees every one; global, so that such a library finds the real ones
+    // after itself (RTLD_NEXT) in the libraries the module brings. The module shows nothing else.
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
     auto* entry = module ? reinterpret_cast<decltype(&QuilloryGraphicsMain)>(
                                dlsym(module, "QuilloryGraphicsMain"))
                          : nullptr;

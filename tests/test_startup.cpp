@@ -1,11 +1,13 @@
 // What the program loads: the commands that draw nothing start without the graphics module and
 // without any GL, EGL, window, codec or font library; a command that draws loads them.
+#include "demos/frame_name.h"
 #include "support/run_main.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string_view>
 
@@ -92,6 +94,25 @@ TEST(StartUp, ACommandThatDrawsLoadsTheModuleWithGlAndEgl) {
     std::string objects = Joined(loaded.objects);
     for (const char* name : {"/quillory-graphics.so", "/libEGL.so", "/libGLESv1_CM.so"})
         EXPECT_NE(objects.find(name), std::string::npos) << name << " not in\n" << objects;
+}
+
+// A library preloaded to watch or change GL calls, as a tracing tool is, gets the demos' calls
+// though the module loads GL, and finds the real ones after itself.
+TEST(StartUp, APreloadedLibraryChangesAGlCallAndPassesItOn) {
+    TempFolder frames;
+    // A sanitizer build wants its runtime first; this library has none.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asanOptions = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+    test::RunResult run =
+        test::RunQuillory({"--headless", "--no-sleep", "--demo", "3", "--capture",
+                           frames.path().string(), "--capture-frames", "0"},
+                          {"LD_PRELOAD=" QUILLORY_RED_CLEAR_COLOUR, "ASAN_OPTIONS=" + asanOptions});
+    ASSERT_EQ(run.status, 0) << run.err;
+    test::Image frame = test::ReadPng(frames.path() / FrameFileName(3, 0));
+    ASSERT_FALSE(frame.empty());
+    // Demo03 clears to black around its triangle.
+    const std::uint8_t* corner = frame.AtGl(0, 0);
+    EXPECT_EQ(std::vector<int>(corner, corner + 3), (std::vector<int>{255, 0, 0}));
 }
 
 TEST(StartUp, WithoutItsGraphicsModuleTheProgramSaysWhatIsMissing) {
