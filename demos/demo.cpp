@@ -14,6 +14,7 @@ namespace {
 bool g_stopDemo = false;
 bool g_closeWindow = false;
 int g_frameLimit = 0;
+bool g_lastRunStopped = false;
 
 void Record(WindowRequest request) {
     switch (request) {
@@ -60,6 +61,7 @@ void LimitRunFrames(int frames) {
 void RunDemo(const Demo& demo, HWND window) {
     // An earlier request to stop a demo is forgotten; a close of the window is not.
     g_stopDemo = g_closeWindow;
+    g_lastRunStopped = false;
     BeginDemoRun(demo.number);
     if (demo.prepare)
         demo.prepare();
@@ -67,8 +69,12 @@ void RunDemo(const Demo& demo, HWND window) {
         int frames = g_frameLimit > 0 ? std::min(demo.frames, g_frameLimit) : demo.frames;
         for (int frame = 0; frame < frames; ++frame) {
             demo.frame(frame);
-            if (!PresentFrame())
+            if (!PresentFrame()) {
+                g_lastRunStopped = frame + 1 < demo.frames || g_closeWindow;
+                if (g_lastRunStopped && g_reportingFrames)
+                    ReportRunStopped(InterruptSignal() != 0);
                 break;
+            }
             if (demo.pacing == Pacing::Pause30)
                 Sleep(30);
         }
@@ -90,4 +96,8 @@ void DemoReturned(HWND window) {
 
 bool WindowCloseRequested() {
     return g_closeWindow;
+}
+
+bool LastRunStopped() {
+    return g_lastRunStopped;
 }

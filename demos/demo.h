@@ -64,3 +64,5 @@ BOOL PresentFrame();
 void DemoReturned(HWND window);
 // The window was asked to close while a demo ran: the program should end.
 bool WindowCloseRequested();
+// The last run ended early, on a request to stop or to close, rather than after its last frame.
+bool LastRunStopped();

@@ -9,6 +9,7 @@
 #include "music/cover_pictures.h"
 #include "music/track_scan_report.h"
 #include "platform/system.h"
+#include "platform/wide.h"
 #include "platform/window.h"
 #include "render/egl_context.h"
 
@@ -44,6 +45,9 @@ int RunGraphical(int, char**, const CommandLine& line) {
     }
     if (!StartReportIfAsked(line.measuring))
         return 1;
+    // Measurements already taken are kept when the run is cut short.
+    if (!line.measuring.report.empty())
+        CatchInterrupts();
 
     std::string error;
     if (!StartCapture(line.capture, error)) {
@@ -87,7 +91,15 @@ int RunGraphical(int, char**, const CommandLine& line) {
         status = 1;
     std::fflush(stdout);
     StopWindowSystem();
-    if (!WriteReportIfAsked(line.measuring) && status == 0)
+    bool written = WriteReportIfAsked(line.measuring);
+    if (!written && status == 0)
         status = 1;
+    if (int signal = InterruptSignal(); signal != 0) {
+        if (written)
+            std::fprintf(stderr,
+                         "quillory: stopped by signal %d; the report %s holds the runs so far\n",
+                         signal, EscapeControls(line.measuring.report).c_str());
+        status = 128 + signal;
+    }
     return status;
 }

@@ -133,7 +133,8 @@ inline constexpr OptionRecord kOptionTable[] = {
      .forwarded = true,
      .help = "the screen size the launcher sees, and so the size of its window (default 800x480)",
      .manual = "The screen size the launcher sees, and so the size of its window (default "
-               "800x480; each side 1 to 16384)."},
+               "800x480; at least 480x214, which holds the launcher's buttons, and at most 16384 "
+               "a side)."},
     {.id = OptionId::StorageCard,
      .name = "--storage-card",
      .argument = "DIR",
