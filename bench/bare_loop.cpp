@@ -1,12 +1,15 @@
 // A demo's floor as a process: the demo's own prepare, set-up and frames, each frame presented
-// and finished, in a bare loop on the launcher dialog's window, off screen, with freed memory
-// kept as the program keeps it. No runner, capture or report; the pause after a frame only moves
-// the virtual clock, which the demo's animation reads, so that the GL calls are the run's own.
+// (and finished where the runner finishes it), in a bare loop on the launcher dialog's window, off
+// screen, with freed memory kept as the program keeps it. No runner, capture or report; the pause
+// after a frame only moves the virtual clock, which the demo's animation reads, so that the GL
+// calls are the run's own.
 //   quillory_bare_loop N
 #include "demos/demo_index.h"
 #include "launcher/launcher_dlg.h"
+#include "launcher/launcher_options.h"
 #include "platform/memory.h"
 #include "platform/system.h"
+#include "platform/window.h"
 #include "render/egl_context.h"
 
 #include <GLES/gl.h>
@@ -27,7 +30,9 @@ void BareLoop(const Demo& demo, HWND window) {
         for (int frame = 0; frame < demo.frames; ++frame) {
             demo.frame(frame);
             SwapEGL();
-            glFinish();
+            // As the runner does: off screen a presented frame is not waited for.
+            if (PresentQueuesFrames())
+                glFinish();
             if (demo.pacing == Pacing::Pause30)
                 Sleep(30);
         }
@@ -42,6 +47,8 @@ void BareLoop(const Demo& demo, HWND window) {
 class BareDialog : public CLauncherDlg {
   public:
     BOOL OnInitDialog() override {
+        // Interactive: the dialog starts no start-up demo of its own.
+        g_launchOptions.interactive = true;
         CLauncherDlg::OnInitDialog();
         BareLoop(*g_demo, GetSafeHwnd());
         OnOK();
