@@ -1,15 +1,19 @@
-// Saving a presented frame, as --capture does: GL's bottom-up RGBA rows written as an RGB PNG file
-// beside its final name, then renamed; beside its floor, a bare libpng encode into memory, with
-// the same settings, of the frame's rows already as the PNG holds them. Goal: at most 1.1 times the
-// floor. Frames: the start-up demo's frame 250 and Demo03's shaded triangle, rendered by the
-// program itself. For comparison, libpng's simplified writer on the same rows, in its default
-// and its fast form: the sizes and times behind keeping the classic writer.
+// Saving presented frames, as --capture does. First the user's command as a process: the
+// start-up demo's 500 frames off screen with the virtual clock, each saved, beside the same run
+// without capture. Goal: at most twice its wall time; the encoding runs beside the next frame's
+// drawing, on a free core, so CPU time is shown too. Then the writer alone on two frames rendered
+// by the program (the start-up demo's frame 250 and Demo03's shaded triangle), GL's bottom-up
+// RGBA rows written as an RGB PNG file beside its final name and renamed, beside the encoder it
+// replaced (libpng trying every filter on each row at zlib's level 1, into memory): the speed
+// gained and the sizes, at most 1.3 times the old ones.
+//   bench_capture [--pairs N] [Google Benchmark's options]
 #include "demos/capture.h"
 #include "demos/frame_name.h"
 #include "platform/png_file.h"
 #include "platform/temp_folder.h"
 
 #include "bench_support.h"
+#include "process_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -77,7 +81,7 @@ void AppendToMemory(png_structp png, png_bytep data, png_size_t length) {
 
 void NoFlush(png_structp) {}
 
-// The floor: the same settings as the capture writer, rows already in place, no file.
+// The encoder the writer had before, rows already in place, no file.
 std::size_t BareEncode(const std::vector<std::uint8_t>& rgb, int width, int height,
                        std::vector<std::uint8_t>& out) {
     out.clear();
@@ -106,8 +110,9 @@ double CpuNow() {
     return now.tv_sec + now.tv_nsec / 1e9;
 }
 
-// Capture and floor turn about on the same frame; the medians of their CPU times are compared.
-void BM_CaptureBesideBareEncode(benchmark::State& state) {
+// The writer and the old encoder turn about on the same frame; the medians of their CPU times
+// and their sizes are compared.
+void BM_WriterBesideOldEncoder(benchmark::State& state) {
     const Frame& frame = g_frames[state.range(0)];
     state.SetLabel(kFrameNames[state.range(0)]);
     std::vector<std::uint8_t> rgb = TopDownRgb(frame), encoded;
@@ -130,46 +135,35 @@ void BM_CaptureBesideBareEncode(benchmark::State& state) {
         state.SetIterationTime(middle - start);
     }
     double capture = bench::Median(captures), floor = bench::Median(floors);
-    state.counters["capture_ms"] = capture * 1e3;
-    state.counters["bare_encode_ms"] = floor * 1e3;
-    state.counters["ratio"] = floor > 0 ? capture / floor : 0;
-    state.counters["file_KB"] = static_cast<double>(fs::file_size(file)) / 1024;
-    state.counters["bare_KB"] = static_cast<double>(encoded.size()) / 1024;
+    double size = static_cast<double>(fs::file_size(file));
+    state.counters["writer_ms"] = capture * 1e3;
+    state.counters["old_ms"] = floor * 1e3;
+    state.counters["time_ratio"] = floor > 0 ? capture / floor : 0;
+    state.counters["file_KB"] = size / 1024;
+    state.counters["old_KB"] = static_cast<double>(encoded.size()) / 1024;
+    state.counters["size_ratio"] = size / static_cast<double>(encoded.size());
 }
-BENCHMARK(BM_CaptureBesideBareEncode)
+BENCHMARK(BM_WriterBesideOldEncoder)
     ->DenseRange(0, 1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(25);
 
-// libpng's simplified writer, for comparison only.
-void BM_SimplifiedWriter(benchmark::State& state) {
-    const Frame& frame = g_frames[state.range(0)];
-    bool fast = state.range(1) != 0;
-    state.SetLabel(std::string(kFrameNames[state.range(0)]) + (fast ? ", fast" : ", default"));
-    std::vector<std::uint8_t> rgb = TopDownRgb(frame), out(frame.rgba.size() * 2);
-    png_alloc_size_t size = 0;
-    for (auto _ : state) {
-        png_image image;
-        std::memset(&image, 0, sizeof image);
-        image.version = PNG_IMAGE_VERSION;
-        image.width = static_cast<png_uint_32>(frame.width);
-        image.height = static_cast<png_uint_32>(frame.height);
-        image.format = PNG_FORMAT_RGB;
-        image.flags = fast ? PNG_IMAGE_FLAG_FAST : 0;
-        size = out.size();
-        png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr);
-    }
-    state.counters["file_KB"] = static_cast<double>(size) / 1024;
-}
-BENCHMARK(BM_SimplifiedWriter)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-
 } // namespace
 
+// The whole run with and without capture, each a process.
+bool CaptureRunBesidePlainRun(int pairs) {
+    TempFolder folder;
+    bench::Command plain{{QUILLORY_BINARY, "--headless", "--no-sleep", "--demo", "32"}};
+    bench::Command capture = plain;
+    capture.args.insert(capture.args.end(), {"--capture", folder.path().string()});
+    return bench::PrintComparison("--demo 32 --capture, 500 frames, beside the run without capture",
+                                  bench::Compare(capture, plain, pairs), 2.0, bench::By::Wall);
+}
+
 int main(int argc, char** argv) {
+    int pairs = bench::Pairs(argc, argv);
+    bool met = CaptureRunBesidePlainRun(pairs);
     benchmark::Initialize(&argc, argv);
     if (!LoadFrames()) {
         std::fprintf(stderr, "cannot render the frames to measure\n");
@@ -177,5 +171,5 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return met ? 0 : 1;
 }

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-
 // ---- the text bitmap ------------------------------------------------------------------------
 
 static void BM_TextBitmapCold(benchmark::State& state) {

@@ -1,15 +1,13 @@
-// `quillory --scan` over a music library of 10,000 and of 100,000 files, beside its floor:
-// `find` listing every path of the same tree. Both run as the user runs them, as processes
-// writing their lists to /dev/null, turn about; the CPU each takes (user and system) is
-// compared by median. Goal: the scan at most 1.5 times find's CPU, and the memory the scan adds
-// to the program's own at most twice the bytes of the paths it lists.
+// `quillory --scan` over a music library of 10,000 and of 100,000 files, as the user runs it,
+// beside its floor, `find -type f` listing the same tree; both processes write their lists to
+// /dev/null. Goals: the scan at most 1.2 times find's CPU, and on 100,000 files its peak memory at
+// most twice find's.
+//   bench_track_scan [--pairs N]
 #include "platform/temp_folder.h"
 
-#include "bench_support.h"
+#include "process_bench.h"
 
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -38,53 +36,28 @@ void MakeTree(const fs::path& root, int files) {
     }
 }
 
-void BM_ScanCommandBesideFind(benchmark::State& state) {
-    int files = static_cast<int>(state.range(0));
-    TempFolder scratch;
-    fs::path tree = scratch.path() / "tree";
-    MakeTree(tree, files);
-    std::string listing = (scratch.path() / "list").string();
-    // Once to know what is listed, and what the program takes before it lists anything.
-    bench::ChildCost once = bench::RunChild({QUILLORY_BINARY, "--scan", tree.string()}, listing);
-    bench::ChildCost idle = bench::RunChild({QUILLORY_BINARY, "--version"});
-    std::uintmax_t listed = fs::file_size(listing);
-    std::vector<double> scans, finds;
-    long peak = 0;
-    bool scanFirst = true;
-    for (auto _ : state) {
-        bench::ChildCost scan, find;
-        if (scanFirst)
-            scan = bench::RunChild({QUILLORY_BINARY, "--scan", tree.string()});
-        find = bench::RunChild({"find", tree.string()});
-        if (!scanFirst)
-            scan = bench::RunChild({QUILLORY_BINARY, "--scan", tree.string()});
-        scanFirst = !scanFirst;
-        if (once.cpuSeconds < 0 || scan.cpuSeconds < 0 || find.cpuSeconds < 0) {
-            state.SkipWithError("a command failed");
-            break;
-        }
-        state.SetIterationTime(scan.cpuSeconds);
-        scans.push_back(scan.cpuSeconds);
-        finds.push_back(find.cpuSeconds);
-        peak = std::max(peak, scan.peakKilobytes);
-    }
-    double scanCpu = bench::Median(scans), findCpu = bench::Median(finds);
-    state.counters["scan_cpu_ms"] = scanCpu * 1e3;
-    state.counters["find_cpu_ms"] = findCpu * 1e3;
-    state.counters["cpu_ratio"] = findCpu > 0 ? scanCpu / findCpu : 0;
-    state.counters["listed_MB"] = static_cast<double>(listed) / (1 << 20);
-    state.counters["peak_MB"] = peak / 1024.0;
-    state.counters["idle_MB"] = idle.peakKilobytes / 1024.0;
-    state.counters["added_per_listed"] =
-        static_cast<double>(peak - idle.peakKilobytes) * 1024 / static_cast<double>(listed);
-}
-BENCHMARK(BM_ScanCommandBesideFind)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(21);
-
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    int pairs = bench::Pairs(argc, argv);
+    bool met = true;
+    for (int files : {10000, 100000}) {
+        TempFolder scratch;
+        fs::path tree = scratch.path() / "tree";
+        MakeTree(tree, files);
+        bench::Comparison c = bench::Compare({{QUILLORY_BINARY, "--scan", tree.string()}},
+                                             {{"find", tree.string(), "-type", "f"}}, pairs);
+        std::string name = "--scan of " + std::to_string(files) + " files beside find";
+        met &= bench::PrintComparison(name, c, 1.2);
+        if (!c.ok || files != 100000)
+            continue;
+        double peak = static_cast<double>(bench::MedianCost(c.program).peakKilobytes);
+        double findPeak = static_cast<double>(bench::MedianCost(c.floor).peakKilobytes);
+        std::printf(
+            "  peak memory: %.1f MB beside find's %.1f MB, ratio %.2f; goal at most 2: %s\n",
+            peak / 1024, findPeak / 1024, peak / findPeak,
+            peak <= 2 * findPeak ? "met" : "NOT MET");
+        met &= peak <= 2 * findPeak;
+    }
+    return met ? 0 : 1;
+}

@@ -1,17 +1,17 @@
-// `--tag` over 1,000 music files, each with a 100 KB front cover, beside its floor: opening each
-// file, reading its header and exactly its tag's bytes, closing it, and a SHA-256 of the cover's
-// bytes (the same library, with the processor's SHA instructions). The command runs whole, in
-// this process, its lines written to /dev/null; the two turn about and their CPU times are
-// compared by median. Goal: at most 1.3 times the floor. For comparison, the tag reader alone
-// and TagLib over the same files, both reading the texts and copying the cover. Last, `--tag`
-// of a tag that lies about its size.
-#include "music/tag_report.h"
+// `--tag` over 1,000 music files, each with a 100 KB front cover, as the user runs it: one
+// process for all the files, beside its floor as a process of its own (bench/tag_floor.cpp):
+// opening each file, reading its header and exactly its tag's bytes, closing it, and a SHA-256
+// of the cover's bytes with the library the program uses. Goal: at most 1.15 times the floor's
+// CPU. Before that, for comparison inside one process, the tag reader alone and TagLib over the
+// same files, both reading the texts and copying the cover; and `--tag` of a tag that lies
+// about its size.
 #include "music/track_tag.h"
 #include "platform/files.h"
 #include "platform/temp_folder.h"
 #include "tools/id3_writer.h"
 
 #include "bench_support.h"
+#include "process_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <taglib/attachedpictureframe.h>
@@ -21,14 +21,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <nettle/sha2.h>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -67,14 +63,12 @@ struct MusicFolder {
     std::filesystem::path folder = scratch.path();
     std::vector<std::string> hostPaths;
     std::vector<std::u16string> devicePaths;
-    std::vector<std::size_t> coverAt; // where each file's cover starts
 
     MusicFolder() {
         std::mt19937 random(2009);
         for (int i = 0; i < kFileCount; ++i) {
             std::filesystem::path path = folder / ("track" + std::to_string(i) + ".mp3");
             std::string bytes = MusicFile(i, random);
-            coverAt.push_back(bytes.find("\xFF\xD8\xFF\xE0"));
             std::ofstream(path, std::ios::binary).write(bytes.data(), bytes.size());
             hostPaths.push_back(path.string());
             devicePaths.push_back(DevicePathFromHost(path));
@@ -138,82 +132,6 @@ void BM_TagLib(benchmark::State& state) {
     state.SetBytesProcessed(coverBytes);
 }
 
-double CpuNow() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-std::uint32_t Synchsafe(const unsigned char* b) {
-    return std::uint32_t{b[0]} << 21 | std::uint32_t{b[1]} << 14 | std::uint32_t{b[2]} << 7 | b[3];
-}
-
-// The least any program must do for each file's report: the header, the tag's bytes in one
-// read, and the cover's fingerprint.
-std::size_t Floor(const MusicFolder& music, std::vector<unsigned char>& buffer) {
-    std::size_t hashed = 0;
-    for (std::size_t i = 0; i < music.hostPaths.size(); ++i) {
-        int fd = open(music.hostPaths[i].c_str(), O_RDONLY);
-        unsigned char header[10];
-        if (fd < 0 || read(fd, header, 10) != 10)
-            return 0;
-        std::size_t size = Synchsafe(header + 6);
-        buffer.resize(10 + size);
-        if (read(fd, buffer.data() + 10, size) != static_cast<ssize_t>(size))
-            return 0;
-        close(fd);
-        sha256_ctx context;
-        sha256_init(&context);
-        std::size_t cover = kCoverSize;
-        sha256_update(&context, cover, buffer.data() + music.coverAt[i]);
-        std::uint8_t digest[SHA256_DIGEST_SIZE];
-        sha256_digest(&context, sizeof digest, digest);
-        benchmark::DoNotOptimize(digest);
-        hashed += cover;
-    }
-    return hashed;
-}
-
-// The command's lines go to /dev/null while it runs; the benchmark's own output is kept.
-int RunTagCommandQuietly(const std::vector<std::string>& paths) {
-    std::fflush(stdout);
-    int saved = dup(1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-    int status = RunTagCommand(paths);
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    return status;
-}
-
-void BM_TagCommandBesideFloor(benchmark::State& state) {
-    const MusicFolder& music = Folder();
-    std::vector<unsigned char> buffer;
-    std::vector<double> commands, floors;
-    for (auto _ : state) {
-        double start = CpuNow();
-        if (RunTagCommandQuietly(music.hostPaths) != 0) {
-            state.SkipWithError("--tag failed");
-            break;
-        }
-        double middle = CpuNow();
-        if (Floor(music, buffer) == 0) {
-            state.SkipWithError("the floor could not read a file");
-            break;
-        }
-        double end = CpuNow();
-        commands.push_back(middle - start);
-        floors.push_back(end - middle);
-        state.SetIterationTime(middle - start);
-    }
-    double command = bench::Median(commands), floor = bench::Median(floors);
-    state.counters["tag_us_a_file"] = command * 1e6 / kFileCount;
-    state.counters["floor_us_a_file"] = floor * 1e6 / kFileCount;
-    state.counters["ratio"] = floor > 0 ? command / floor : 0;
-}
-
 // `--tag` of a 22-byte file whose unsynchronised tag declares 256 MB, run as the user runs it,
 // beside `--tag` of a file of 3 bytes. Goal: under 16 MB at its peak and 50 ms.
 void BM_TagCommandOnALyingTag(benchmark::State& state) {
@@ -245,11 +163,27 @@ void BM_TagCommandOnALyingTag(benchmark::State& state) {
     state.counters["of_50ms"] = worst.wallSeconds / 0.05;
 }
 
-BENCHMARK(BM_TagCommandBesideFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_TagCommandOnALyingTag)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ReadTrackTag)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TagLib)->Unit(benchmark::kMillisecond);
 
+// The command as the user runs it, one process for the 1,000 files, beside its floor as a process.
+bool TagCommandBesideFloor(int pairs) {
+    const MusicFolder& music = Folder();
+    bench::Command program{{QUILLORY_BINARY, "--tag"}};
+    bench::Command floor{{QUILLORY_TAG_FLOOR}};
+    program.args.insert(program.args.end(), music.hostPaths.begin(), music.hostPaths.end());
+    floor.args.insert(floor.args.end(), music.hostPaths.begin(), music.hostPaths.end());
+    return bench::PrintComparison("--tag of 1,000 files with 100 KB covers",
+                                  bench::Compare(program, floor, pairs), 1.15);
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    int pairs = bench::Pairs(argc, argv, 9);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return TagCommandBesideFloor(pairs) ? 0 : 1;
+}

@@ -1,4 +1,7 @@
-# The loop demos' frame cost needs the end of every drawn frame (glFinish wrapped).
-target_link_options(bench_loop_demos PRIVATE "-Wl,--wrap=glFinish")
-# Beside the program, so that the demos find the sample storage card.
-set_target_properties(bench_loop_demos PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+# The demos run as processes: the program, its demos' bare loops and the program with glibc's
+# default memory thresholds.
+target_compile_definitions(bench_loop_demos PRIVATE
+    QUILLORY_BINARY="$<TARGET_FILE:quillory>"
+    QUILLORY_BARE_LOOP="$<TARGET_FILE:quillory_bare_loop>"
+    QUILLORY_DEFAULT_ALLOCATOR="$<TARGET_FILE:quillory_default_allocator>")
+add_dependencies(bench_loop_demos quillory quillory_bare_loop quillory_default_allocator)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <system_error>
 
@@ -39,14 +40,30 @@ fs::path FramePath(int frame) {
     return g_settings.folder / FrameFileName(g_demo, frame, g_runsOfDemo[g_demo]);
 }
 
-// GL's rows start at the bottom; a picture file's at the top.
-void Save(int frame, int width, int height) {
-    std::string error;
-    std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(width) * 4;
-    if (!WritePng(FramePath(frame), width, height, 4,
-                  g_pixels.data() + static_cast<std::size_t>(height - 1) * width * 4, -stride,
-                  error))
+// The frame being encoded and written on another core while the next one is drawn: its error,
+// empty once written. One at a time, so that at most two frames' pixels are held.
+std::future<std::string> g_writing;
+
+void WaitForWriting() {
+    if (!g_writing.valid())
+        return;
+    if (std::string error = g_writing.get(); !error.empty())
         Fail(error);
+}
+
+// The pixels go with the frame to the writer; the next frame is read into a new buffer. GL's rows
+// start at the bottom; a picture file's at the top.
+void Save(int frame, int width, int height) {
+    WaitForWriting();
+    g_writing = std::async(std::launch::async, [file = FramePath(frame), width, height,
+                                                pixels = std::move(g_pixels)] {
+        std::string error;
+        std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(width) * 4;
+        WritePng(file, width, height, 4,
+                 pixels.data() + static_cast<std::size_t>(height - 1) * width * 4, -stride, error);
+        return error;
+    });
+    g_pixels.clear();
 }
 
 bool Wanted(int frame) {
@@ -111,6 +128,8 @@ void EndDemoRun() {
     ReportRunEnds();
     if (g_capturing && g_settings.last && g_lastFrame >= 0 && !Wanted(g_lastFrame))
         Save(g_lastFrame, g_pixelsWidth, g_pixelsHeight);
+    // A run's frames are all on disk, or their error said, before the run is over.
+    WaitForWriting();
     if (g_capturing)
         ReportFramesNotPresented();
     g_lastFrame = -1;

@@ -181,10 +181,20 @@ static constexpr int kDemo29Frames = 100;
 static constexpr int kDemo29SelectionPeriod = 20;
 static constexpr int kCarouselCoverSize = 128;
 
+// The handset's runs start 20 tracks apart over its card's hundred. A folder of a person's own
+// (--music) with fewer tracks would show only placeholders after its first run and skip tracks;
+// there the index wraps over the tracks there are, so runs show every cover in turn.
+static bool g_demo29WrapsOverTracks = false;
+
 static BOOL SetUpDemo29(HWND) {
     SetUpCarouselState(g_carouselTextures);
-    // The index is not wrapped while loading: the run wraps it when it ends.
-    LoadCoverTextures(g_carouselTextures, kCarouselCoverSize, g_carouselTrackIndex, false);
+    int tracks = GetTrackCount();
+    g_demo29WrapsOverTracks = MusicFolderChosen() && tracks > 0 && tracks < 100;
+    if (g_demo29WrapsOverTracks)
+        g_carouselTrackIndex %= tracks;
+    // Otherwise the index is not wrapped while loading: the run wraps it when it ends.
+    LoadCoverTextures(g_carouselTextures, kCarouselCoverSize, g_carouselTrackIndex,
+                      g_demo29WrapsOverTracks);
     SetUpCarouselView();
     return TRUE;
 }
@@ -204,7 +214,8 @@ static void EndDemo29() {
     CoUninitialize();
     DestroyTrackList();
     // With the ten taken while loading, each run moves on twenty tracks: 0, 20, 40, 60, 80, 0.
-    g_carouselTrackIndex = (g_carouselTrackIndex + 10) % 100;
+    if (!g_demo29WrapsOverTracks)
+        g_carouselTrackIndex = (g_carouselTrackIndex + 10) % 100;
 }
 
 // The music comes first; on EGL's failure the factory and the track list stay as they are.

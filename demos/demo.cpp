@@ -5,6 +5,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -12,6 +13,8 @@ namespace {
 // which also ends the program once the demo has returned.
 bool g_stopDemo = false;
 bool g_closeWindow = false;
+int g_frameLimit = 0;
+bool g_lastRunStopped = false;
 
 void Record(WindowRequest request) {
     switch (request) {
@@ -51,17 +54,27 @@ BOOL PresentFrame() {
     return g_stopDemo ? FALSE : TRUE;
 }
 
+void LimitRunFrames(int frames) {
+    g_frameLimit = frames;
+}
+
 void RunDemo(const Demo& demo, HWND window) {
     // An earlier request to stop a demo is forgotten; a close of the window is not.
     g_stopDemo = g_closeWindow;
+    g_lastRunStopped = false;
     BeginDemoRun(demo.number);
     if (demo.prepare)
         demo.prepare();
     if (StartDemo(window) && (!demo.setUp || demo.setUp(window))) {
-        for (int frame = 0; frame < demo.frames; ++frame) {
+        int frames = g_frameLimit > 0 ? std::min(demo.frames, g_frameLimit) : demo.frames;
+        for (int frame = 0; frame < frames; ++frame) {
             demo.frame(frame);
-            if (!PresentFrame())
+            if (!PresentFrame()) {
+                g_lastRunStopped = frame + 1 < demo.frames || g_closeWindow;
+                if (g_lastRunStopped && g_reportingFrames)
+                    ReportRunStopped(InterruptSignal() != 0);
                 break;
+            }
             if (demo.pacing == Pacing::Pause30)
                 Sleep(30);
         }
@@ -83,4 +96,8 @@ void DemoReturned(HWND window) {
 
 bool WindowCloseRequested() {
     return g_closeWindow;
+}
+
+bool LastRunStopped() {
+    return g_lastRunStopped;
 }

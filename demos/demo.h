@@ -49,6 +49,8 @@ struct Demo {
 
 // Runs the demo to its end, or until the window's close or Escape asks it to stop.
 void RunDemo(const Demo& demo, HWND window);
+// Every later run ends once this many frames are presented, as a stop would end it; 0: no limit.
+void LimitRunFrames(int frames);
 
 // The runner's own steps, for the few places that need one alone (the benchmarks' floors, the
 // call-watching tests). StartDemo makes the context: when it cannot, it prints
@@ -62,3 +64,5 @@ BOOL PresentFrame();
 void DemoReturned(HWND window);
 // The window was asked to close while a demo ran: the program should end.
 bool WindowCloseRequested();
+// The last run ended early, on a request to stop or to close, rather than after its last frame.
+bool LastRunStopped();

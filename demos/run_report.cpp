@@ -40,6 +40,8 @@ struct RunRecord {
     const char* surface = "offscreen"; // the window system's name, for a window
     EglConfigSummary config;
     std::vector<float> frameMs; // every frame's time, the first included, in order
+    bool stopped = false;     // ended before its last frame: Escape, the window's close, a signal
+    bool interrupted = false; // a signal ended the program during the run
 };
 
 fs::path g_file;
@@ -117,7 +119,7 @@ const char* const kFields[] = {
     "demo", "run", "frames", "wall_ms", "first_frame_ms",
     "frame_ms_min", "frame_ms_median", "frame_ms_p95", "frame_ms_max", "fps",
     "gl_renderer", "gl_version", "screen_width", "screen_height", "clock", "surface",
-    "egl_config"};
+    "egl_config", "stopped", "interrupted"};
 // clang-format on
 
 // The record's values in the order of kFields. A time that was not measured (no first frame, no
@@ -143,7 +145,9 @@ std::array<std::string, std::size(kFields)> Values(const RunRecord& r, bool csv)
             std::to_string(r.screenHeight),
             r.virtualClock ? "\"virtual\"" : "\"real\"",
             "\"" + std::string(r.surface) + "\"",
-            EglConfigText(r.config, csv)};
+            EglConfigText(r.config, csv),
+            r.stopped ? "true" : "false",
+            r.interrupted ? "true" : "false"};
 }
 
 // JSON only: a CSV line has no room for a list.
@@ -252,6 +256,11 @@ void ReportFrameFinished() {
     g_frameNs.push_back(Nanoseconds(now - g_lastFrameEnd));
     // Read after the strings, so that their copy is not charged to the next frame.
     g_lastFrameEnd = g_frameNs.size() == 1 ? Clock::now() : now;
+}
+
+void ReportRunStopped(bool interrupted) {
+    g_current.stopped = true;
+    g_current.interrupted = interrupted;
 }
 
 void ReportRunEnds() {

@@ -24,6 +24,8 @@ void StopRunReport();
 void ReportRunBegins(int demo, int run);
 void ReportFrameFinished();
 void ReportRunEnds();
+// The run in progress ends before its last frame: asked to stop, or by a signal (interrupted).
+void ReportRunStopped(bool interrupted);
 
 // Writes every record as platform/safe_file.h writes, so the file appears whole or not at all.
 // False with the reason when it cannot be written; no file is left then.

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -31,10 +32,13 @@ const char kUsageEnd[] =
     "\n"
     "In the launcher window (--interactive):\n"
     "  click a button        run its demo (press and release on the button; drag off to cancel)\n"
+    "  Tab, arrows           move the focus over the enabled buttons\n"
+    "  digits                type a demo's number to focus it\n"
+    "  Return, Space         run the focused demo\n"
     "  Left                  run Demo30\n"
     "  Esc                   during a demo: stop it; in the launcher: end the program\n"
-    "  click beside buttons  end the program (the tap)\n"
     "  window close button   end the program, also during a demo\n"
+    "  any key or click      after a demo's last frame: back to the launcher\n"
     "\n"
     "Files: star.bmp and 002.jpg, which Demo32 reads beside the program, and the folder\n"
     "\"SD Card\" standing for \\SD Card are each taken from the first of these folders\n"
@@ -56,7 +60,19 @@ bool ParseScreen(std::string_view text, int& width, int& height) {
     if (x == std::string_view::npos)
         return false;
     return ParseInt(text.substr(0, x), width) && ParseInt(text.substr(x + 1), height) &&
-           width > 0 && height > 0 && width <= 16384 && height <= 16384;
+           width > 0 && height > 0;
+}
+
+constexpr int kLargestScreenSide = 16384;
+
+// The smallest screen that shows every one of the launcher's buttons whole.
+void LeastScreen(int& width, int& height) {
+    width = height = 0;
+    for (int i = 0; i < g_launcherDialog.itemCount; ++i) {
+        const DialogItemTemplate& item = g_launcherDialog.items[i];
+        width = std::max(width, DialogUnitsToPixelsX(item.x + item.cx));
+        height = std::max(height, DialogUnitsToPixelsY(item.y + item.cy));
+    }
 }
 
 bool ParseFrames(std::string_view text, CaptureSettings& capture) {
@@ -142,15 +158,35 @@ bool Take(const OptionRecord& option, const std::string& value, CommandLine& lin
         line.windowSystem = value;
         line.headless = value == "headless";
         return true;
+    case OptionId::Frames: {
+        int frames = 0;
+        if (!ParseInt(value, frames) || frames < 1) {
+            error = Needs(option);
+            return false;
+        }
+        line.frames = frames;
+        return true;
+    }
     case OptionId::NoSleep:
         line.virtualClock = true;
         return true;
-    case OptionId::Screen:
+    case OptionId::Screen: {
         if (!ParseScreen(value, line.screenWidth, line.screenHeight)) {
             error = Needs(option);
             return false;
         }
+        int leastWidth = 0, leastHeight = 0;
+        LeastScreen(leastWidth, leastHeight);
+        if (line.screenWidth < leastWidth || line.screenHeight < leastHeight ||
+            line.screenWidth > kLargestScreenSide || line.screenHeight > kLargestScreenSide) {
+            error = "--screen " + value + " cannot be: the screen must be at least " +
+                    std::to_string(leastWidth) + "x" + std::to_string(leastHeight) +
+                    " to hold the launcher's buttons, and at most " +
+                    std::to_string(kLargestScreenSide) + " a side";
+            return false;
+        }
         return true;
+    }
     case OptionId::StorageCard: {
         std::error_code failure;
         if (!std::filesystem::is_directory(value, failure)) {
@@ -353,5 +389,14 @@ int RunCommandLine(int argc, char** argv, GraphicalRun graphical) {
         return RunTagCommand(line.tagFiles);
     if (line.command && line.command->id == OptionId::Scan)
         return RunScanCommand(line.scanFolder);
+    // The variable is taken as the option is, when the option does not say otherwise.
+    if (const char* card = std::getenv("QUILLORY_STORAGE_CARD");
+        card && *card && !IsGiven(line, "--storage-card")) {
+        std::error_code failure;
+        if (!std::filesystem::is_directory(card, failure))
+            return UsageError(std::string("QUILLORY_STORAGE_CARD=") + card +
+                              ": no such folder; set it to the folder that stands for the card, "
+                              "or unset it");
+    }
     return graphical(argc, argv, line);
 }

@@ -23,6 +23,7 @@ struct CommandLine {
     bool verbose = false; // --list --verbose
     int screenWidth = 800, screenHeight = 480;
     CaptureSettings capture;
+    int frames = 0; // each demo run ends after this many; 0: no limit
     std::vector<std::string> tagFiles;
     std::string scanFolder;
     std::string musicFolder;

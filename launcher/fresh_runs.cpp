@@ -8,6 +8,7 @@
 #include "platform/temp_folder.h"
 #include "platform/wide.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -45,6 +46,11 @@ FreshRun::FreshRun(int demo, const std::vector<int>& frames, const FreshRunOptio
                                         "--capture-frames", FrameList(frames)};
     if (options.timed)
         command.insert(command.end(), {"--report", (m_folder->path() / "run.json").string()});
+    else if (!frames.empty())
+        // Nothing after the last frame asked for is needed.
+        command.insert(
+            command.end(),
+            {"--frames", std::to_string(*std::max_element(frames.begin(), frames.end()) + 1)});
     if (options.headless)
         command.push_back("--headless");
     command.insert(command.end(), options.forwarded.begin(), options.forwarded.end());

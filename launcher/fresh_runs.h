@@ -47,8 +47,9 @@ class FreshRun {
     std::string m_error;
 };
 
-// Runs the demo once and returns the frames asked for, in their order; a frame the demo never
-// presented comes back empty. False with the reason when the run itself failed.
+// Runs the demo once, only as far as the last frame asked for, and returns the frames in their
+// order; a frame the demo never presented comes back empty. False with the reason when the run
+// itself failed.
 bool RenderDemoFrames(int demo, const std::vector<int>& frames, const FreshRunOptions& options,
                       std::vector<Picture>& pictures, std::string& error);
 

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -135,19 +136,29 @@ int RunGalleryCommand(const std::filesystem::path& file, const std::vector<int>&
     }
     std::vector<Picture> frames(demos.size());
     int status = 0;
+    // Rendering takes a while: a person at a terminal sees one line of progress, which a script
+    // reading the output never gets.
+    const bool progress = isatty(STDERR_FILENO) == 1;
     for (std::size_t i = 0; i < demos.size(); ++i) {
+        if (progress)
+            std::fprintf(stderr, "\r\x1b[Kquillory: rendering the gallery: Demo%02d, %zu of %zu ",
+                         demos[i], i + 1, demos.size());
         int frame = FindDemo(demos[i])->galleryFrame;
         std::vector<Picture> rendered;
         std::string error;
         if (!RenderDemoFrames(demos[i], {frame}, options, rendered, error) ||
             rendered[0].width == 0) {
-            std::fprintf(stderr, "quillory: the gallery has no picture of Demo%02d: %s\n", demos[i],
+            std::fprintf(stderr, "%squillory: the gallery has no picture of Demo%02d: %s\n",
+                         progress ? "\n" : "", demos[i],
                          error.empty() ? "its frame was never presented" : error.c_str());
             status = 1;
             continue;
         }
         frames[i] = std::move(rendered[0]);
     }
+    if (progress)
+        std::fprintf(stderr, "\r\x1b[Kquillory: rendered the gallery's %zu demos; writing %s\n",
+                     demos.size(), EscapeControls(file.string()).c_str());
     int frameWidth = 0, frameHeight = 0;
     for (const Picture& frame : frames)
         if (frame.width > 0) {

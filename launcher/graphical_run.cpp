@@ -1,6 +1,7 @@
 // What the command line asks for beyond the commands that need no window: the launcher, the
 // demos and the measuring commands.
 #include "demos/capture.h"
+#include "demos/demo.h"
 #include "demos/run_report.h"
 #include "launcher/command_line.h"
 #include "launcher/launcher_options.h"
@@ -8,6 +9,7 @@
 #include "music/cover_pictures.h"
 #include "music/track_scan_report.h"
 #include "platform/system.h"
+#include "platform/wide.h"
 #include "platform/window.h"
 #include "render/egl_context.h"
 
@@ -43,6 +45,9 @@ int RunGraphical(int, char**, const CommandLine& line) {
     }
     if (!StartReportIfAsked(line.measuring))
         return 1;
+    // Measurements already taken are kept when the run is cut short.
+    if (!line.measuring.report.empty())
+        CatchInterrupts();
 
     std::string error;
     if (!StartCapture(line.capture, error)) {
@@ -50,6 +55,7 @@ int RunGraphical(int, char**, const CommandLine& line) {
                      error.c_str());
         return 1;
     }
+    LimitRunFrames(line.frames);
     UseVirtualClock(line.virtualClock);
     SetScreenSize(line.screenWidth, line.screenHeight);
     CDialog::EnableAllControls(line.enableAll);
@@ -85,7 +91,15 @@ int RunGraphical(int, char**, const CommandLine& line) {
         status = 1;
     std::fflush(stdout);
     StopWindowSystem();
-    if (!WriteReportIfAsked(line.measuring) && status == 0)
+    bool written = WriteReportIfAsked(line.measuring);
+    if (!written && status == 0)
         status = 1;
+    if (int signal = InterruptSignal(); signal != 0) {
+        if (written)
+            std::fprintf(stderr,
+                         "quillory: stopped by signal %d; the report %s holds the runs so far\n",
+                         signal, EscapeControls(line.measuring.report).c_str());
+        status = 128 + signal;
+    }
     return status;
 }

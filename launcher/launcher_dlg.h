@@ -30,4 +30,12 @@ class CLauncherDlg : public CDialog {
     // The status line of an interactive launcher: the demo under the pointer (control 0: none)
     // and the controls.
     void ShowStatus(UINT controlId);
+    // The preview beside the buttons: the demo under the pointer, else the focused one.
+    void ShowPreview(UINT controlId);
+    // A digit typed in the launcher: demo numbers are typed as one or two digits.
+    void TypeDigit(int digit);
+
+    UINT m_pointedId = 0;  // the button under the pointer; 0: none
+    UINT m_previewId = 0;  // the demo the preview shows; 0: none
+    int m_typedDigit = -1; // a first digit that a second may follow; -1: none
 };

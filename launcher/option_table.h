@@ -26,6 +26,7 @@ enum class OptionId {
     Codepage,
     Capture,
     CaptureFrames,
+    Frames,
     NoSleep,
     Report,
     Tag,
@@ -132,7 +133,8 @@ inline constexpr OptionRecord kOptionTable[] = {
      .forwarded = true,
      .help = "the screen size the launcher sees, and so the size of its window (default 800x480)",
      .manual = "The screen size the launcher sees, and so the size of its window (default "
-               "800x480; each side 1 to 16384)."},
+               "800x480; at least 480x214, which holds the launcher's buttons, and at most 16384 "
+               "a side)."},
     {.id = OptionId::StorageCard,
      .name = "--storage-card",
      .argument = "DIR",
@@ -184,6 +186,14 @@ inline constexpr OptionRecord kOptionTable[] = {
      .manual = "With `--capture`: save only these frames, a comma list of frame numbers where "
                "`last` stands for a run's last frame, e.g. `0,64,last`.\n"
                "A frame asked for that a run never presents is reported on standard error."},
+    {.id = OptionId::Frames,
+     .name = "--frames",
+     .argument = "N",
+     .needs = "a number of frames, 1 or more",
+     .help = "end each demo run after its first N frames (a run that has fewer ends as usual)",
+     .manual = "End each demo run once its first *N* frames are presented, as a stop would; a "
+               "run of fewer frames ends as usual.\n"
+               "The gallery and validation run each demo only as far as the frames they show."},
     {.id = OptionId::NoSleep,
      .name = "--no-sleep",
      .runs = kLauncherRun | kFreshRuns,

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 int g_carouselTrackIndex = 0;
@@ -22,6 +23,10 @@ void SetMusicFolder(const WCHAR* devicePath) {
 
 const WCHAR* MusicFolder() {
     return g_musicFolder.empty() ? kMusicFolder : g_musicFolder.c_str();
+}
+
+bool MusicFolderChosen() {
+    return !g_musicFolder.empty();
 }
 
 int NextCoverTrackIndex(int index, bool wrapAtCount, int trackCount) {
@@ -85,10 +90,16 @@ std::span<const std::uint16_t> ReadNextCover(CoverReader& reader, int& index, bo
     GetTrackPath(index, reader.path);
     index = NextCoverTrackIndex(index, wrapAtCount, GetTrackCount());
     ReadTrackTag(reader.path);
+    // A cover that cannot be shown is said with the track it is in; the slot shows the card.
+    std::filesystem::path track = HostPathFromDevice(reader.path);
+    NameMemoryPictures(
+        "the cover picture in " + (track.empty() ? WideToUtf8(reader.path) : track.string()),
+        "the track is shown with a blank card; replace the picture in its tag to see it");
     // Without a factory (its creation is not checked) there is nothing to decode with.
     if (g_coverSize > 0 && g_coverData != nullptr && g_imagingFactory != nullptr)
         g_imagingFactory->CreateImageFromBuffer(g_coverData, static_cast<UINT>(g_coverSize),
                                                 BufferDisposalFlagNone, &g_decodedImage);
+    NameMemoryPictures({});
 
     IBitmapImage* bitmap = nullptr;
     if (g_decodedImage != nullptr &&

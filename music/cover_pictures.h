@@ -19,6 +19,8 @@ inline constexpr const WCHAR* kMusicFilter = u"mp3;wma;ogg;flac;wav;";
 // trailing backslash. Null or empty goes back to kMusicFolder.
 void SetMusicFolder(const WCHAR* devicePath);
 const WCHAR* MusicFolder();
+// A folder of the person's own was given in place of kMusicFolder.
+bool MusicFolderChosen();
 
 // The track list entry the next slot takes, one counter per demo. Both start at 0 and keep their
 // value from one run of their demo to the next.

@@ -235,6 +235,7 @@ struct ScanLog {
     int linkedAgain = 0; // folders reached again through a link, not scanned twice
     int notStored = 0;   // paths the list could not take (memory short)
     int unreadable = 0;  // folders that could not be opened: no permission, or gone meanwhile
+    const TrackSink* sink = nullptr; // takes each folder's tracks, which the list then forgets
 };
 
 bool Visit(ScanLog& log, const FOLDER_ID& id) {
@@ -249,6 +250,23 @@ struct FoundFile {
 };
 
 void ScanOneFolder(TrackList* list, std::u16string& folder, int recurse, ScanLog& log);
+
+// The folder's tracks go to the sink, and the list is emptied for the next folder; its newest
+// text block stays for reuse.
+void HandOver(TrackList* list, const TrackSink& sink) {
+    EnterCriticalSection(&list->lock);
+    if (list->count > 0)
+        sink(list->entries, list->count);
+    list->count = 0;
+    if (TrackTextBlock* kept = list->text) {
+        list->text = kept->next;
+        FreeText(list);
+        kept->next = nullptr;
+        kept->used = 0;
+        list->text = kept;
+    }
+    LeaveCriticalSection(&list->lock);
+}
 
 void ScanSubFolders(TrackList* list, std::u16string& folder, const std::u16string& names,
                     int recurse, ScanLog& log) {
@@ -353,6 +371,8 @@ void ScanOneFolder(TrackList* list, std::u16string& folder, int recurse, ScanLog
     LeaveCriticalSection(&list->lock);
     found.RemoveAll();
     files = {};
+    if (log.sink != nullptr)
+        HandOver(list, *log.sink);
 
     ScanSubFolders(list, folder, subFolders, recurse, log);
 }
@@ -387,12 +407,13 @@ void ReportLeftOut(const WCHAR* folder, const ScanLog& log) {
 
 } // namespace
 
-int ScanTrackFolder(const WCHAR* folder, int recurse) {
+static int Scan(const WCHAR* folder, int recurse, const TrackSink* sink) {
     TrackList* list = g_trackList;
     if (list == nullptr || folder == nullptr)
         return -1;
     TakeFindLeftOut();
     ScanLog log;
+    log.sink = sink;
     // A link up to a folder above the scanned one would lead out of it, and back in.
     for (const FOLDER_ID& above : GetFolderIdsAbove(folder))
         Visit(log, above);
@@ -400,6 +421,16 @@ int ScanTrackFolder(const WCHAR* folder, int recurse) {
     ScanOneFolder(list, path, recurse, log);
     ReportLeftOut(folder, log);
     return 1;
+}
+
+int ScanTrackFolder(const WCHAR* folder, int recurse) {
+    return Scan(folder, recurse, nullptr);
+}
+
+int ScanTrackFolderInto(const WCHAR* folder, int recurse, const TrackSink& sink) {
+    if (GetTrackCount() != 0)
+        return -1;
+    return Scan(folder, recurse, &sink);
 }
 
 int GetTrackCount() {

@@ -7,6 +7,7 @@
 #include "platform/types.h"
 
 #include <cstddef>
+#include <functional>
 
 inline constexpr int TRACK_FILTER_SLOTS = 10;
 inline constexpr int TRACK_FILTER_LENGTH = 10; // nine characters and the terminator
@@ -76,6 +77,13 @@ void SetTrackFilter(const WCHAR* text);
 // links lead to it. Paths that would not fit MAX_PATH are left out of the list, as are entries
 // the enumeration cannot name; one line on standard error says how many were left out and why.
 int ScanTrackFolder(const WCHAR* folder, int recurse);
+// Each folder's tracks, in list order, as soon as the folder is scanned; they share one folder
+// part.
+using TrackSink = std::function<void(const TrackEntry* entries, int count)>;
+// Scans as ScanTrackFolder does, but hands each folder's tracks to `sink` and then forgets them,
+// so that the list holds at most one folder's tracks however large the tree. -1 when no list
+// exists, folder is null or the list is not empty.
+int ScanTrackFolderInto(const WCHAR* folder, int recurse, const TrackSink& sink);
 // Refuses (-1) a path of MAX_PATH characters or more rather than store a cut one.
 int AddTrack(const WCHAR* path);
 int GetTrackCount();

@@ -93,9 +93,8 @@ int RunScanCommand(const std::string& hostDir) {
     if (CreateTrackList() != 1)
         return Refuse(hostDir, "cannot create the track list");
     SetTrackFilter(kMusicFilter);
-    ScanTrackFolder(folder.c_str(), 1);
-    // Paths come as their folder's part and their name; a folder's part is turned into its
-    // host form once, for all the names it holds.
+    // Paths come folder by folder, as their folder's part and their names; the folder's part is
+    // turned into its host form once, for all the names it holds.
     std::u16string scanned = folder + u'\\';
     std::string root;
     EscapeControls(HostPathFromDevice(folder.empty() ? u"\\" : folder.c_str()).string(), root);
@@ -107,37 +106,24 @@ int RunScanCommand(const std::string& hostDir) {
     constexpr std::size_t kOutputBlock = 1 << 14;
     std::string out, hostFolder;
     out.reserve(kOutputBlock + 2 * MAX_PATH * 6 + 1);
-    const WCHAR* lastFolder = nullptr;
-    TrackList* list = g_trackList;
-    EnterCriticalSection(&list->lock);
-    for (int i = 0; i < list->count; ++i) {
-        const TrackEntry& entry = list->entries[i];
-        if (entry.folder != lastFolder) {
-            lastFolder = entry.folder;
-            std::u16string_view part(entry.folder);
-            hostFolder.clear();
-            if (part.compare(0, scanned.size(), scanned) == 0) {
-                hostFolder = root;
-                AppendRest(part.substr(scanned.size()), hostFolder);
-            } else if (!part.empty()) {
-                // Not below the folder scanned: only another scan appending to the list puts
-                // such a path there.
-                std::u16string whole(part.substr(0, part.size() - 1));
-                EscapeControls(HostPathFromDevice(whole.empty() ? u"\\" : whole.c_str()).string(),
-                               hostFolder);
-                if (hostFolder.empty() || hostFolder.back() != '/')
-                    hostFolder += '/';
+    auto print = [&](const TrackEntry* entries, int count) {
+        std::u16string_view part(entries[0].folder);
+        hostFolder = root;
+        if (part.compare(0, scanned.size(), scanned) == 0)
+            AppendRest(part.substr(scanned.size()), hostFolder);
+        for (int i = 0; i < count; ++i) {
+            out += hostFolder;
+            AppendRest(entries[i].name, out);
+            out += '\n';
+            if (out.size() >= kOutputBlock) {
+                std::fwrite(out.data(), 1, out.size(), stdout);
+                out.clear();
             }
         }
-        out += hostFolder;
-        AppendRest(entry.name, out);
-        out += '\n';
-        if (out.size() >= kOutputBlock) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            out.clear();
-        }
-    }
-    LeaveCriticalSection(&list->lock);
+    };
+    // Each folder's tracks are printed and forgotten as soon as it is scanned: the command's
+    // memory stays that of its largest folder, however many files the tree holds.
+    ScanTrackFolderInto(folder.c_str(), 1, print);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
     DestroyTrackList();

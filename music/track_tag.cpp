@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <sys/stat.h>
@@ -463,8 +464,15 @@ int ReadResult() {
 
 } // namespace
 
+// Single-byte tag text is ISO-8859-1 by the tag format, though handsets wrote their own code page
+// into it: text that is valid in the code page reads in it, and text that is not (a Western
+// tag on a Korean handset) reads as ISO-8859-1 instead of as replacement characters.
 void DecodeNarrowText(const BYTE* source, WCHAR* destination, int count) {
+    constexpr UINT kLatin1CodePage = 28591;
     DecodeText(source, destination, count, CP_ACP);
+    if (std::char_traits<WCHAR>::find(destination, std::char_traits<WCHAR>::length(destination),
+                                      u'\uFFFD') != nullptr)
+        DecodeText(source, destination, count, kLatin1CodePage);
 }
 
 void DecodeTagText(const BYTE* source, WCHAR* destination, int count, int encoding) {

@@ -6,7 +6,9 @@
 #include "platform/window.h"
 
 #include <EGL/egl.h>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // A window as the framework keeps it; HWND points at one of these.
 struct HWND__ {
@@ -19,7 +21,12 @@ struct HWND__ {
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
     std::u16string statusText; // the status line in the dialog's free area; empty: none
-    void* native = nullptr;    // the back end's own data
+    WORD focusId = 0;          // the control with the keyboard focus; 0: none
+    // A picture and its text shown in the free area beside the controls; no pixels: none.
+    std::vector<std::uint8_t> previewRgb; // top row first, 3 bytes a pixel
+    int previewWidth = 0, previewHeight = 0;
+    std::u16string previewText;
+    void* native = nullptr; // the back end's own data
 };
 
 // A control's rectangle in client pixels (right and bottom exclusive). Edges are converted one by
@@ -28,7 +35,11 @@ RECT ControlRect(const DialogItemTemplate& item);
 bool IsControlEnabled(const HWND__& window, const DialogItemTemplate& item);
 // The control under client point (x, y), enabled or not; null over the dialog's own face.
 const DialogItemTemplate* ControlAt(const HWND__& window, int x, int y);
-
+// The right and bottom edges of the controls together, in client pixels.
+void ControlsExtent(const HWND__& window, int& right, int& bottom);
+// Where a preview stands: the free column right of the controls. False when the window leaves
+// too little room there for one.
+bool PreviewPlace(const HWND__& window, RECT& place);
 
 struct WindowBackend {
     const char* name;
@@ -53,6 +64,15 @@ struct WindowBackend {
     WindowRequest (*showDialogAgain)(HWND window);
     // The window's status text changed.
     void (*paintStatusLine)(HWND window);
+    // The three below may be null where nothing is drawn or waited for.
+    // One control again, as it looks now (its focus changed).
+    void (*paintControl)(HWND window, WORD id);
+    // The window's preview changed.
+    void (*paintPreview)(HWND window);
+    // The last frame drawn on the window stays, with `hint` over its foot, until a key or a click
+    // (Continue) or the window's close (Close). Input that came before the call is dropped
+    // first, as pollRequests drops it. Returns at once where nothing can be seen or typed.
+    WindowRequest (*holdFrame)(HWND window, const std::u16string& hint);
     // The EGL platform (eglGetPlatformDisplay) and its native display.
     EGLenum eglPlatform;
     void* (*eglNativeDisplay)();

@@ -11,6 +11,8 @@
 #include "platform/types.h"
 #include "platform/unknown.h"
 
+#include <string>
+
 inline constexpr DWORD COINIT_MULTITHREADED = 0;
 inline constexpr DWORD COINIT_APARTMENTTHREADED = 2;
 inline constexpr DWORD CLSCTX_INPROC_SERVER = 1;
@@ -72,6 +74,11 @@ class IBitmapImage : public IUnknown {
                              BitmapData* lockedData) = 0;
     virtual HRESULT UnlockBits(const BitmapData* lockedData) = 0;
 };
+
+// Says in messages what the pictures that CreateImageFromBuffer makes on this thread from now on
+// are (such as "the cover picture in FILE") and what to do when one cannot be read; empty goes
+// back to "a picture in memory" and no advice.
+void NameMemoryPictures(const std::string& name, const std::string& advice = {});
 
 class IImagingFactory : public IUnknown {
   public:

@@ -5,12 +5,14 @@
 #include "platform/safe_file.h"
 #include "platform/wide.h"
 
-#include <png.h>
+#include <libdeflate.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -25,65 +27,87 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Where libpng's complaint goes instead of standard error: the message, or the system's reason
-// when the file could not be written. Plain bytes, filled just before libpng jumps out.
-struct PngTrouble {
-    char message[128] = "";
-    int error = 0;
+void PutBigEndian(std::uint8_t* at, std::uint32_t value) {
+    at[0] = static_cast<std::uint8_t>(value >> 24);
+    at[1] = static_cast<std::uint8_t>(value >> 16);
+    at[2] = static_cast<std::uint8_t>(value >> 8);
+    at[3] = static_cast<std::uint8_t>(value);
+}
+
+// One chunk: its length, type, data and the CRC of type and data.
+bool WriteChunk(std::FILE* out, const char* type, const std::uint8_t* data, std::size_t size) {
+    std::uint8_t head[8], tail[4];
+    PutBigEndian(head, static_cast<std::uint32_t>(size));
+    std::memcpy(head + 4, type, 4);
+    PutBigEndian(tail, libdeflate_crc32(libdeflate_crc32(0, head + 4, 4), data, size));
+    return std::fwrite(head, 1, 8, out) == 8 &&
+           (size == 0 || std::fwrite(data, 1, size, out) == size) &&
+           std::fwrite(tail, 1, 4, out) == 4;
+}
+
+struct CompressorFree {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-[[noreturn]] void StopOnError(png_structp png, png_const_charp message) {
-    auto* trouble = static_cast<PngTrouble*>(png_get_error_ptr(png));
-    std::snprintf(trouble->message, sizeof trouble->message, "%s", message);
-    png_longjmp(png, 1);
-}
+// A chunk's data is less than 2 GB.
+constexpr std::size_t kMaxChunk = 1u << 30;
 
-void IgnoreWarning(png_structp, png_const_charp) {}
-
-void WriteBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::FILE*>(png_get_io_ptr(png));
-    errno = 0;
-    if (std::fwrite(data, 1, length, out) != length) {
-        static_cast<PngTrouble*>(png_get_error_ptr(png))->error = errno ? errno : EIO;
-        png_error(png, "cannot write");
-    }
-}
-
-void FlushBytes(png_structp png) {
-    std::fflush(static_cast<std::FILE*>(png_get_io_ptr(png)));
-}
-
-// Kept apart so that nothing it changes lives across libpng's longjmp. Every row is tried with
-// each filter and the one that compresses best kept, at zlib's fastest level: for rendered
-// frames this is both quick and small, where one fixed filter is much larger on some frames.
-// (libpng's simplified writer offers only its default, several times slower, or no filter at
-// all, several times larger on shaded frames.)
+// Each row is Sub-filtered (every byte less the same byte of the pixel to its left) and the whole
+// picture compressed at once by libdeflate at level 2. Measured on every reference frame and on
+// Demo32's busiest frames: about four times faster than libpng trying each filter on each row
+// at zlib's fastest level, and no file more than 1.08 times as large (most are smaller).
+// libdeflate's level 1 is slower than 2 on mostly flat frames; Up is larger on particles.
+// False with `why` empty when the stream could not be written.
 bool EncodePng(std::FILE* out, int width, int height, int channels, const std::uint8_t* top,
-               std::ptrdiff_t stride, PngTrouble& trouble) {
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, StopOnError, IgnoreWarning);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png)) != 0) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
+               std::ptrdiff_t stride, std::string& why) {
+    if (width <= 0 || height <= 0) {
+        why = "the picture could not be encoded (" + std::to_string(width) + " x " +
+              std::to_string(height) + " pixels)";
         return false;
     }
-    png_set_write_fn(png, out, WriteBytes, FlushBytes);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 1);
-    // Fewer, larger pixel chunks: fewer checksums and writes.
-    png_set_compression_buffer_size(png, 1 << 17);
-    png_write_info(png, info);
-    if (channels == 4)
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, top + y * stride);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3 + 1;
+    std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
+        libdeflate_alloc_compressor(2));
+    std::vector<std::uint8_t> filtered, packed;
+    try {
+        filtered.resize(rowBytes * static_cast<std::size_t>(height));
+        if (compressor)
+            packed.resize(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
+    } catch (const std::bad_alloc&) {
+        compressor.reset();
+    } catch (const std::length_error&) {
+        compressor.reset();
+    }
+    if (!compressor) {
+        why = "not enough memory to encode the picture";
+        return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = top + y * stride;
+        std::uint8_t* row = &filtered[static_cast<std::size_t>(y) * rowBytes];
+        *row++ = 1; // Sub
+        std::uint8_t left[3] = {0, 0, 0};
+        for (int x = 0; x < width; ++x, in += channels, row += 3)
+            for (int c = 0; c < 3; ++c) {
+                row[c] = static_cast<std::uint8_t>(in[c] - left[c]);
+                left[c] = in[c];
+            }
+    }
+    std::size_t size = libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(),
+                                                packed.data(), packed.size());
+    if (size == 0) {
+        why = "the picture could not be encoded";
+        return false;
+    }
+    std::uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 0, 0, 0}; // 8-bit RGB
+    PutBigEndian(header, static_cast<std::uint32_t>(width));
+    PutBigEndian(header + 4, static_cast<std::uint32_t>(height));
+    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    bool written =
+        std::fwrite(kSignature, 1, 8, out) == 8 && WriteChunk(out, "IHDR", header, sizeof header);
+    for (std::size_t at = 0; written && at < size; at += kMaxChunk)
+        written = WriteChunk(out, "IDAT", packed.data() + at, std::min(kMaxChunk, size - at));
+    return written && WriteChunk(out, "IEND", nullptr, 0);
 }
 
 } // namespace
@@ -91,15 +115,7 @@ bool EncodePng(std::FILE* out, int width, int height, int channels, const std::u
 bool WritePng(const fs::path& file, int width, int height, int channels, const std::uint8_t* top,
               std::ptrdiff_t stride, std::string& error) {
     auto encode = [&](std::FILE* out, std::string& why) {
-        PngTrouble trouble;
-        if (EncodePng(out, width, height, channels, top, stride, trouble))
-            return true;
-        if (trouble.error != 0)
-            why = std::strerror(trouble.error);
-        else
-            why = std::string("the picture could not be encoded (") +
-                  (trouble.message[0] ? trouble.message : "out of memory") + ")";
-        return false;
+        return EncodePng(out, width, height, channels, top, stride, why);
     };
     std::string why;
     if (WriteFileSafely(file, encode, why))

@@ -123,6 +123,7 @@ bool Process::Reap(bool block) {
         m_end.signal = WTERMSIG(status);
     m_end.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     m_end.peakKilobytes = usage.ru_maxrss;
+    m_end.minorFaults = usage.ru_minflt;
     return true;
 }
 

@@ -25,6 +25,7 @@ struct ProcessEnd {
     int signal = 0;        // the signal that ended it, else 0
     double cpuSeconds = 0; // user and system time
     long peakKilobytes = 0;
+    long minorFaults = 0; // pages it touched for the first time
 };
 
 class Process {

@@ -1,7 +1,28 @@
 #include "platform/system.h"
 
 #include <chrono>
+#include <csignal>
 #include <thread>
+
+namespace {
+volatile std::sig_atomic_t g_interruptSignal = 0;
+
+extern "C" void NoteInterrupt(int signal) {
+    g_interruptSignal = signal;
+}
+} // namespace
+
+void CatchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = NoteInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int InterruptSignal() {
+    return g_interruptSignal;
+}
 
 static bool g_virtualClock = false;
 static DWORD g_virtualTicks = 0;

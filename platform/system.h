@@ -6,6 +6,12 @@
 
 #include <mutex>
 
+// SIGINT and SIGTERM, once caught, no longer end the program at once: the signal is noted, and
+// the program stops at the next place that asks (a presented frame, the window's wait for
+// input) and ends in order. InterruptSignal is the signal caught; 0 while none has come.
+void CatchInterrupts();
+int InterruptSignal();
+
 // With the virtual clock (--no-sleep), Sleep advances the clock without waiting and
 // GetTickCount reads it, so a run is fast and the same every time.
 void UseVirtualClock(bool on);

@@ -2,28 +2,22 @@
 
 #include "platform/backend.h"
 #include "platform/egl_binding.h"
+#include "platform/imaging/picture.h"
 #include "platform/system.h"
 #include "platform/wide.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 static const WindowBackend* g_backend = nullptr;
 static CWinApp* g_app = nullptr;
 static int g_screenWidth = 800;
 static int g_screenHeight = 480;
 static bool g_enableAllControls = false;
-
-// Base units of the dialog font (8-point shell font at 96 dots per inch).
-static constexpr int kBaseUnitX = 6;
-static constexpr int kBaseUnitY = 13;
-
-int DialogUnitsToPixelsX(int units) {
-    return units * kBaseUnitX / 4;
-}
-int DialogUnitsToPixelsY(int units) {
-    return units * kBaseUnitY / 8;
-}
 
 RECT ControlRect(const DialogItemTemplate& item) {
     return {DialogUnitsToPixelsX(item.x), DialogUnitsToPixelsY(item.y),
@@ -43,6 +37,28 @@ const DialogItemTemplate* ControlAt(const HWND__& window, int x, int y) {
             return &item;
     }
     return nullptr;
+}
+
+void ControlsExtent(const HWND__& window, int& right, int& bottom) {
+    right = bottom = 0;
+    const DialogTemplate* dialog = window.dialog;
+    for (int i = 0; dialog && i < dialog->itemCount; ++i) {
+        RECT r = ControlRect(dialog->items[i]);
+        right = std::max<int>(right, r.right);
+        bottom = std::max<int>(bottom, r.bottom);
+    }
+}
+
+bool PreviewPlace(const HWND__& window, RECT& place) {
+    // The controls' own margin, in dialog units, on every side of the column.
+    constexpr int kMarginUnits = 8;
+    constexpr int kLeastWidth = 96, kLeastHeight = 96;
+    int right = 0, bottom = 0;
+    ControlsExtent(window, right, bottom);
+    int margin = DialogUnitsToPixelsX(kMarginUnits);
+    place = {right + margin, DialogUnitsToPixelsY(kMarginUnits), window.width - margin,
+             window.height - DialogUnitsToPixelsY(kMarginUnits)};
+    return place.right - place.left >= kLeastWidth && place.bottom - place.top >= kLeastHeight;
 }
 
 const WindowBackend& CurrentBackend() {
@@ -125,6 +141,10 @@ WindowRequest PollWindowRequests() {
 }
 WindowRequest ShowDialogAgain(HWND window) {
     return CurrentBackend().showDialogAgain(window);
+}
+WindowRequest HoldLastFrame(HWND window, const WCHAR* hint) {
+    auto hold = CurrentBackend().holdFrame;
+    return hold ? hold(window, hint ? hint : u"") : WindowRequest::Continue;
 }
 bool PresentQueuesFrames() {
     return CurrentBackend().presentQueuesFrame;
@@ -297,6 +317,70 @@ void CWnd::SetStatusText(const WCHAR* text) {
     CurrentBackend().paintStatusLine(m_hWnd);
 }
 
+UINT CWnd::GetFocusedControl() const {
+    return m_hWnd ? m_hWnd->focusId : 0;
+}
+
+BOOL CWnd::GotoDlgCtrl(UINT controlId) {
+    if (!m_hWnd || !IsDlgItemEnabled(controlId))
+        return FALSE;
+    WORD old = m_hWnd->focusId;
+    if (old == controlId)
+        return TRUE;
+    m_hWnd->focusId = static_cast<WORD>(controlId);
+    if (auto paint = CurrentBackend().paintControl) {
+        if (old != 0)
+            paint(m_hWnd, old);
+        paint(m_hWnd, m_hWnd->focusId);
+    }
+    return TRUE;
+}
+
+namespace {
+
+// A picture small enough to be shown beside the controls; anything larger is no preview.
+constexpr std::uintmax_t kLargestPreviewFile = 4u << 20;
+
+bool ReadPreview(const std::filesystem::path& file, imaging::RgbPicture& picture,
+                 std::string& why) {
+    std::error_code failure;
+    std::uintmax_t size = std::filesystem::file_size(file, failure);
+    if (failure) {
+        why = failure.message();
+        return false;
+    }
+    if (size > kLargestPreviewFile) {
+        why = "it is larger than 4 MB";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+        why = "it could not be read";
+        return false;
+    }
+    return imaging::DecodePicture(bytes, 0, 0, picture, why);
+}
+
+} // namespace
+
+void CWnd::SetPreview(const std::filesystem::path& picture, const WCHAR* text) {
+    if (!m_hWnd)
+        return;
+    imaging::RgbPicture decoded;
+    if (std::string why; !picture.empty() && !ReadPreview(picture, decoded, why))
+        std::fprintf(stderr,
+                     "quillory: cannot show the picture %s: %s; install the program's data "
+                     "again\n",
+                     EscapeControls(picture.string()).c_str(), why.c_str());
+    m_hWnd->previewRgb = std::move(decoded.rgb);
+    m_hWnd->previewWidth = decoded.width;
+    m_hWnd->previewHeight = decoded.height;
+    m_hWnd->previewText = text ? text : u"";
+    if (auto paint = CurrentBackend().paintPreview)
+        paint(m_hWnd);
+}
+
 // ---- dialogs ------------------------------------------------------------------------------
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_parent(parent) {}
@@ -325,6 +409,11 @@ std::intptr_t CDialog::DoModal() {
         m_hWnd = nullptr;
         return -1;
     }
+    for (int i = 0; i < dialog.itemCount; ++i)
+        if ((dialog.items[i].style & WS_TABSTOP) && IsControlEnabled(*m_hWnd, dialog.items[i])) {
+            m_hWnd->focusId = dialog.items[i].id;
+            break;
+        }
     m_ended = false;
     OnInitDialog();
     while (!m_ended) {
@@ -365,13 +454,95 @@ BOOL CDialog::DestroyWindow() {
     return CWnd::DestroyWindow();
 }
 
-// Dialog-key processing: in a dialog of push buttons only Escape has a meaning, cancel.
+namespace {
+
+// The enabled control after (step 1) or before (step -1) the focused one in template order,
+// round the end; the focused one itself when no other is enabled.
+UINT NextControl(const HWND__& window, int step) {
+    const DialogTemplate* dialog = window.dialog;
+    int count = dialog ? dialog->itemCount : 0;
+    int at = -1;
+    for (int i = 0; i < count; ++i)
+        if (dialog->items[i].id == window.focusId)
+            at = i;
+    int start = at >= 0 ? at : step > 0 ? count - 1 : 0;
+    for (int k = 1; k <= count; ++k) {
+        int i = ((start + step * k) % count + count) % count;
+        const DialogItemTemplate& item = dialog->items[i];
+        if ((item.style & WS_TABSTOP) && IsControlEnabled(window, item))
+            return item.id;
+    }
+    return window.focusId;
+}
+
+// The nearest enabled control in the arrow's direction (dx, dy) from the focused one, a step
+// across counting double; the focused one when there is none that way.
+UINT ControlToward(const HWND__& window, int dx, int dy) {
+    const DialogTemplate* dialog = window.dialog;
+    const DialogItemTemplate* focused = nullptr;
+    for (int i = 0; dialog && i < dialog->itemCount; ++i)
+        if (dialog->items[i].id == window.focusId)
+            focused = &dialog->items[i];
+    if (!focused)
+        return NextControl(window, 1);
+    auto centre = [](const DialogItemTemplate& item, int& x, int& y) {
+        x = 2 * item.x + item.cx;
+        y = 2 * item.y + item.cy;
+    };
+    int fx = 0, fy = 0;
+    centre(*focused, fx, fy);
+    UINT best = window.focusId;
+    int bestScore = INT_MAX;
+    for (int i = 0; i < dialog->itemCount; ++i) {
+        const DialogItemTemplate& item = dialog->items[i];
+        if (&item == focused || !(item.style & WS_TABSTOP) || !IsControlEnabled(window, item))
+            continue;
+        int x = 0, y = 0;
+        centre(item, x, y);
+        int along = (x - fx) * dx + (y - fy) * dy;
+        int across = std::abs((x - fx) * dy) + std::abs((y - fy) * dx);
+        if (along <= 0 || along + 2 * across >= bestScore)
+            continue;
+        bestScore = along + 2 * across;
+        best = item.id;
+    }
+    return best;
+}
+
+} // namespace
+
+// Dialog-key processing: Escape cancels, Tab and the arrows move the focus, Return and Space
+// click the focused button.
 BOOL CDialog::PreTranslateMessage(MSG* message) {
-    if (message->message == WM_KEYDOWN && message->wParam == VK_ESCAPE) {
+    if (message->message != WM_KEYDOWN || !m_hWnd)
+        return FALSE;
+    switch (message->wParam) {
+    case VK_ESCAPE:
         OnCancel();
         return TRUE;
+    case VK_TAB:
+        GotoDlgCtrl(NextControl(*m_hWnd, 1));
+        return TRUE;
+    case VK_LEFT:
+        GotoDlgCtrl(ControlToward(*m_hWnd, -1, 0));
+        return TRUE;
+    case VK_RIGHT:
+        GotoDlgCtrl(ControlToward(*m_hWnd, 1, 0));
+        return TRUE;
+    case VK_UP:
+        GotoDlgCtrl(ControlToward(*m_hWnd, 0, -1));
+        return TRUE;
+    case VK_DOWN:
+        GotoDlgCtrl(ControlToward(*m_hWnd, 0, 1));
+        return TRUE;
+    case VK_RETURN:
+    case VK_SPACE:
+        if (UINT id = GetFocusedControl(); id != 0 && IsDlgItemEnabled(id))
+            Dispatch(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
+        return TRUE;
+    default:
+        return FALSE;
     }
-    return FALSE;
 }
 
 // ---- the application ----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "platform/types.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,14 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 
 inline constexpr WPARAM ICON_SMALL = 0;
 inline constexpr WPARAM ICON_BIG = 1;
+inline constexpr WPARAM VK_TAB = 0x09;
+inline constexpr WPARAM VK_RETURN = 0x0D;
 inline constexpr WPARAM VK_ESCAPE = 0x1B;
+inline constexpr WPARAM VK_SPACE = 0x20;
 inline constexpr WPARAM VK_LEFT = 0x25;
+inline constexpr WPARAM VK_UP = 0x26;
+inline constexpr WPARAM VK_RIGHT = 0x27;
+inline constexpr WPARAM VK_DOWN = 0x28;
 inline constexpr WORD BN_CLICKED = 0;
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -95,8 +102,16 @@ struct ResourceEntry {
 void SetResourceScript(const ResourceEntry* entries, int count);
 
 // Dialog units to pixels with the dialog font's base units (4 x 8 dialog units per base unit).
-int DialogUnitsToPixelsX(int units);
-int DialogUnitsToPixelsY(int units);
+// Base units of the dialog font: 8-point shell font at 96 dots per inch. Inline, so that the
+// command line can measure the template without the window system.
+inline constexpr int kDialogBaseUnitX = 6;
+inline constexpr int kDialogBaseUnitY = 13;
+constexpr int DialogUnitsToPixelsX(int units) {
+    return units * kDialogBaseUnitX / 4;
+}
+constexpr int DialogUnitsToPixelsY(int units) {
+    return units * kDialogBaseUnitY / 8;
+}
 
 class CWnd;
 
@@ -140,6 +155,14 @@ class CWnd {
     // A status line in the window's free area, below its controls (a line feed starts a second
     // line); empty removes it.
     void SetStatusText(const WCHAR* text);
+    // The control with the keyboard focus (0: none), and moving it; a control that is disabled
+    // or not there does not take it.
+    UINT GetFocusedControl() const;
+    BOOL GotoDlgCtrl(UINT controlId);
+    // Shows a picture file (PNG, JPEG or BMP) and a text in the free area beside the controls;
+    // an empty path shows the text alone, and an empty path and text remove the preview. A
+    // picture that cannot be read is left out, with a line on standard error.
+    void SetPreview(const std::filesystem::path& picture, const WCHAR* text);
 
     // Routes a message through the message map; false when no entry takes it.
     bool Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
@@ -163,6 +186,8 @@ class CDialog : public CWnd {
     virtual void OnCancel();
     void EndDialog(int result);
     BOOL DestroyWindow() override;
+    // The dialog keys: Escape cancels; Tab moves the focus to the next enabled control, an arrow
+    // to the nearest enabled one in its direction; Return and Space click the focused button.
     BOOL PreTranslateMessage(MSG* message) override;
 
     // Lets the framework enable every control at creation (--enable-all).
@@ -256,6 +281,10 @@ WindowRequest PollWindowRequests();
 // The dialog takes the window back: input that came meanwhile is dropped as above, and the dialog
 // is drawn again over the last frame.
 WindowRequest ShowDialogAgain(HWND window);
+// The last frame drawn on the window stays on screen with `hint` over its foot until a key or a
+// click (Continue), or the window's close (Close). Input that came while the frames were drawn
+// is dropped first. Off screen it returns at once.
+WindowRequest HoldLastFrame(HWND window, const WCHAR* hint);
 // Presenting on this window system only queues a frame; the GL must be finished explicitly for a
 // presented frame to be a drawn one.
 bool PresentQueuesFrames();

@@ -52,4 +52,37 @@ TEST(Capture, AnInterruptedRunLeavesOnlyWholeFrames) {
     }
 }
 
+// --frames ends a run as a stop would: the last frame is the N-th, and frames asked for beyond
+// it are said to be missing.
+TEST(Capture, FramesEndsEachRunAfterItsFirstFrames) {
+    TempFolder dir;
+    test::RunResult result =
+        test::RunQuillory({"--headless", "--no-sleep", "--demo", "17", "--frames", "3", "--capture",
+                           dir.path().string(), "--capture-frames", "1,5,last"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(test::Files(dir.path()) ==
+                (std::vector<std::string>{"demo17-0001.png", "demo17-0002.png"}));
+    EXPECT_NE(result.err.find("presented frames 0 to 2, so frame 5 was not saved"),
+              std::string::npos)
+        << result.err;
+}
+
+// Frames are written beside the drawing of the next: one that cannot be written still stops the
+// run with the file named, and the frames before it are whole.
+TEST(Capture, AFrameThatCannotBeWrittenStopsTheRun) {
+    TempFolder dir;
+    fs::create_directory(dir.path() / "demo17-0001.png");
+    test::RunResult result = test::RunQuillory(
+        {"--headless", "--no-sleep", "--demo", "17", "--capture", dir.path().string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(
+        result.err.find("quillory: cannot write " + (dir.path() / "demo17-0001.png").string()),
+        std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("the run stops here"), std::string::npos) << result.err;
+    EXPECT_EQ(test::ReadPng(dir.path() / "demo17-0000.png").width, 800);
+    for (const std::string& name : test::Files(dir.path()))
+        EXPECT_EQ(fs::path(name).extension(), ".png") << name;
+}
+
 } // namespace

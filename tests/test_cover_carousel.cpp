@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,54 @@ TEST(CarouselDemos, Demo29ShowsTheNextTenTracksOnEachRun) {
             EXPECT_EQ(FrontTrack(image), tracks[k]) << RunName(29, run) << " frame " << frames[k];
         }
     }
+}
+
+// The tracks whose cover colour shows, exactly, on a good many of the frame's pixels.
+std::set<int> TracksShown(const test::Image& image, int tracks) {
+    std::map<int, int> pixels;
+    for (std::size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+        const std::uint8_t* p = &image.rgb[i];
+        int track = covers::NearestTrack(p[0], p[1], p[2]);
+        test::Colour c = covers::TrackColour(track);
+        if (std::abs(p[0] - c.r) <= 4 && std::abs(p[1] - c.g) <= 4 && std::abs(p[2] - c.b) <= 4)
+            ++pixels[track];
+    }
+    std::set<int> shown;
+    for (auto [track, count] : pixels)
+        if (count >= 30 && track < tracks)
+            shown.insert(track);
+    return shown;
+}
+
+// A folder of the person's own with 13 tracks: the second run goes on from track 10 and wraps
+// round to the first tracks, so the two runs show every cover between them.
+TEST(CarouselDemos, Demo29OnAFolderOfOnesOwnShowsEveryTrackInTurn) {
+    TempFolder card, capture;
+    covers::WriteColourTracks(card.path(), 13);
+    test::RunResult result = test::RunQuillory(
+        {"--headless", "--no-sleep", "--storage-card", card.path().string(), "--music",
+         covers::MusicFolder(card.path()).string(), "--capture", capture.path().string(),
+         "--capture-frames", "0,19,39,59,79,99", "--demo", "29", "--demo", "29"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    // The second run's slots hold tracks 10, 11, 12, 0, 1, ...: its front covers are those of
+    // slots 5 down to 0.
+    const std::map<int, std::vector<int>> fronts = {
+        {1, {0, 9, 8, 7, 6, 5}},
+        {2, {2, 1, 0, 12, 11, 10}},
+    };
+    const int frames[] = {0, 19, 39, 59, 79, 99};
+    std::set<int> shown;
+    for (const auto& [run, tracks] : fronts) {
+        for (int k = 0; k < 6; ++k) {
+            test::Image image = test::ReadPng(capture.path() / FrameFileName(29, frames[k], run));
+            ASSERT_FALSE(image.empty());
+            EXPECT_EQ(FrontTrack(image), tracks[k]) << RunName(29, run) << " frame " << frames[k];
+            std::set<int> here = TracksShown(image, 13);
+            shown.insert(here.begin(), here.end());
+        }
+    }
+    EXPECT_EQ(shown.size(), 13u) << ::testing::PrintToString(shown);
 }
 
 TEST(CarouselDemos, Demo29ShowsCoversUpright) {

@@ -106,7 +106,7 @@ TEST_P(FirstDemos, Demo03And04ShowTheShadedTriangleWhereTheirProjectionsPutIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FirstDemos, ::testing::Values("800x480", "640x480", "320x568"),
+INSTANTIATE_TEST_SUITE_P(Screens, FirstDemos, ::testing::Values("800x480", "640x480", "480x800"),
                          [](const ::testing::TestParamInfo<std::string>& p) {
                              return "screen_" + p.param;
                          });

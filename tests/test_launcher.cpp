@@ -13,12 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -61,12 +64,17 @@ TEST(DialogTemplate, HasThirtyThreeButtonsInFiveColumnsAndASixth) {
 // Drives a real (off-screen) dialog: every button's click reaches the demo it names.
 class ClickingDialog : public CLauncherDlg {
   public:
+    std::string statusAfterClickBeside;
     BOOL OnInitDialog() override {
         g_launchOptions.interactive = true;
         CLauncherDlg::OnInitDialog();
         for (int k = 0; k < 33; ++k)
             SendMessageW(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(1000 + k), BN_CLICKED), 0);
-        // A tap on the dialog itself ends it with IDOK.
+        // In the interactive launcher a click beside the buttons says how to quit...
+        SendMessageW(WM_LBUTTONDOWN, 0, MAKELPARAM(600, 400));
+        statusAfterClickBeside = WideToUtf8(GetSafeHwnd()->statusText);
+        // ...and the handset's tap on the dialog itself ends it with IDOK.
+        g_launchOptions.interactive = false;
         SendMessageW(WM_LBUTTONDOWN, 0, 0);
         return TRUE;
     }
@@ -91,6 +99,9 @@ TEST(MessageMap, RoutesEachButtonToItsDemoAndATapEndsTheDialog) {
     ASSERT_TRUE(StartCapture({}, error)) << error;
 
     EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.statusAfterClickBeside.rfind("To quit: Esc, or the window's close button.", 0),
+              0u)
+        << dialog.statusAfterClickBeside;
     for (int n = 1; n <= 33; ++n) {
         std::string file = FrameFileName(n, 0);
         EXPECT_TRUE(std::filesystem::exists(dir.path() / file)) << file;
@@ -132,9 +143,10 @@ TEST(LauncherStatus, NamesTheDemoUnderThePointerAndTheControls) {
     StopWindowSystem();
     g_launchOptions = LaunchOptions{};
 
-    const std::string controls = "\nClick: run it   Left: Demo30   Esc: stop a demo, or quit   "
-                                 "Click beside the buttons: quit";
-    const std::string nothing = "Point at a demo to see what it shows." + controls;
+    const std::string controls = "\nClick, Return or Space: run it   Left: Demo30   "
+                                 "Esc: stop a demo, or quit   the window's close button: quit";
+    const std::string nothing =
+        "Point at a demo, or choose one with Tab, the arrows or its number." + controls;
     auto named = [](int number, const char* state) {
         char name[16];
         std::snprintf(name, sizeof name, "Demo%02d: ", number);
@@ -149,7 +161,7 @@ TEST(LauncherStatus, NamesTheDemoUnderThePointerAndTheControls) {
     EXPECT_EQ(dialog.lines[4], nothing);
 }
 
-// Escape is the dialog's cancel key: it ends the dialog, as the tap does. Other keys pass.
+// Escape is the dialog's cancel key: it ends the dialog. Keys without a meaning pass.
 class EscapedDialog : public CLauncherDlg {
   public:
     int cancels = 0;
@@ -157,7 +169,7 @@ class EscapedDialog : public CLauncherDlg {
     BOOL OnInitDialog() override {
         g_launchOptions.interactive = true;
         CLauncherDlg::OnInitDialog();
-        for (WPARAM key : {WPARAM{0x41}, WPARAM{0x0D}, VK_ESCAPE}) {
+        for (WPARAM key : {WPARAM{0x41}, WPARAM{0x70}, VK_ESCAPE}) {
             MSG message{GetSafeHwnd(), WM_KEYDOWN, key, 1, 0, {}};
             taken.push_back(PreTranslateMessage(&message));
         }
@@ -178,6 +190,107 @@ TEST(LauncherKeys, EscapeEndsTheDialog) {
     g_launchOptions = LaunchOptions{};
     EXPECT_EQ(dialog.taken, (std::vector<BOOL>{FALSE, FALSE, TRUE}));
     EXPECT_EQ(dialog.cancels, 1);
+}
+
+// Keys typed in the launcher, and the demo each leaves focused (0: the key clicked the focused
+// button, whose id is recorded instead of running its demo).
+struct KeyCase {
+    const char* name;
+    std::vector<WPARAM> keys;
+    bool enableAll;
+    std::vector<int> focused; // the demo focused after each key
+};
+
+class KeyedDialog : public CLauncherDlg {
+  public:
+    explicit KeyedDialog(const KeyCase& c) : case_(c) {}
+    std::vector<int> focused;
+    std::vector<UINT> clicked;
+    const MessageMap* GetMessageMap() const override { return &map_; }
+    BOOL OnInitDialog() override {
+        g_launchOptions.interactive = true;
+        CLauncherDlg::OnInitDialog();
+        focused.push_back(Focused());
+        for (WPARAM key : case_.keys) {
+            MSG message{GetSafeHwnd(), WM_KEYDOWN, key, 1, 0, {}};
+            PreTranslateMessage(&message);
+            focused.push_back(Focused());
+        }
+        EndDialog(IDOK);
+        return TRUE;
+    }
+
+  private:
+    int Focused() const {
+        UINT id = GetFocusedControl();
+        return id == 0 ? 0 : static_cast<int>(id - IDC_DEMO01) + 1;
+    }
+    static inline const MessageMapEntry kClicks[] = {
+        {WM_COMMAND, BN_CLICKED, IDC_DEMO01, IDC_DEMO01 + kDemoCount - 1,
+         [](CWnd* w, WPARAM wParam, LPARAM) {
+             static_cast<KeyedDialog*>(w)->clicked.push_back(LOWORD(wParam));
+         }},
+    };
+    const KeyCase& case_;
+    const MessageMap map_ = {CLauncherDlg::GetMessageMap(), kClicks, 1};
+};
+
+TEST(LauncherKeys, TabArrowsAndDigitsMoveTheFocusOverEnabledButtons) {
+    constexpr WPARAM kTab = VK_TAB, kUp = VK_UP, kDown = VK_DOWN, kRight = VK_RIGHT;
+    const KeyCase cases[] = {
+        // The focus starts on the first enabled button.
+        {"only Demo32 enabled: nothing else takes the focus",
+         {kTab, kDown, kRight, '1', '7'},
+         false,
+         {32, 32, 32, 32, 32, 32}},
+        {"Tab goes through the buttons in order, round the end", {kTab, kTab}, true, {1, 2, 3}},
+        // Buttons stand in columns of six: down the column, across the rows.
+        {"arrows move in the grid", {kDown, kRight, kRight, kUp, kUp}, true, {1, 2, 8, 14, 13, 13}},
+        {"no button beyond the edge: the focus stays", {kUp}, true, {1, 1}},
+        {"two digits: a demo's number", {'1', '7'}, true, {1, 1, 17}},
+        {"a digit that no second can follow", {'4', '5'}, true, {1, 4, 5}},
+        {"a second digit past the last demo starts again", {'3', '9'}, true, {1, 3, 9}},
+        {"three and three", {'3', '3'}, true, {1, 3, 33}},
+        {"a leading zero", {'0', '6'}, true, {1, 1, 6}},
+        {"another key ends the number", {'2', kDown, '5'}, true, {1, 2, 3, 5}},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        ASSERT_TRUE(StartWindowSystem(true, error)) << error;
+        CDialog::EnableAllControls(c.enableAll);
+        KeyedDialog dialog(c);
+        dialog.DoModal();
+        CDialog::EnableAllControls(false);
+        StopWindowSystem();
+        g_launchOptions = LaunchOptions{};
+        EXPECT_EQ(dialog.focused, c.focused);
+        EXPECT_TRUE(dialog.clicked.empty());
+    }
+    // Tab from the last button comes round to the first.
+    KeyCase last = {"round the end", {'3', '3', kTab}, true, {}};
+    std::string error;
+    ASSERT_TRUE(StartWindowSystem(true, error)) << error;
+    CDialog::EnableAllControls(true);
+    KeyedDialog dialog(last);
+    dialog.DoModal();
+    CDialog::EnableAllControls(false);
+    StopWindowSystem();
+    g_launchOptions = LaunchOptions{};
+    EXPECT_EQ(dialog.focused, (std::vector<int>{1, 3, 33, 1}));
+}
+
+TEST(LauncherKeys, ReturnAndSpaceClickTheFocusedButton) {
+    const KeyCase c = {"", {VK_RETURN, VK_DOWN, VK_SPACE, '9', VK_RETURN}, true, {}};
+    std::string error;
+    ASSERT_TRUE(StartWindowSystem(true, error)) << error;
+    CDialog::EnableAllControls(true);
+    KeyedDialog dialog(c);
+    dialog.DoModal();
+    CDialog::EnableAllControls(false);
+    StopWindowSystem();
+    g_launchOptions = LaunchOptions{};
+    EXPECT_EQ(dialog.clicked, (std::vector<UINT>{IDC_DEMO01, IDC_DEMO01 + 1, IDC_DEMO01 + 8}));
 }
 
 // A person clicking through the demos for a long time: fifty runs in one process take about the
@@ -215,8 +328,15 @@ TEST(CommandLine, RefusesWrongOptionsWithOneLineAndStatusTwo) {
         {{"--demo"}, "--demo needs"},
         {{"--screen", "800"}, "--screen needs"},
         {{"--screen", "0x480"}, "--screen needs"},
+        {{"--screen", "10x10"}, "at least 480x214 to hold the launcher's buttons"},
+        {{"--screen", "479x480"}, "at least 480x214"},
+        {{"--screen", "100000x10"}, "at most 16384 a side"},
+        {{"--screen", "800x16385"}, "at most 16384 a side"},
         {{"--capture-frames", "1,2"}, "goes with --capture"},
         {{"--capture", "/tmp", "--capture-frames", "1,,2"}, "--capture-frames needs"},
+        {{"--frames", "0"}, "--frames needs"},
+        {{"--frames", "3x"}, "--frames needs"},
+        {{"--frames", "4", "--scan", "/tmp"}, "--frames does not go with --scan"},
         {{"--tag"}, "--tag needs"},
         {{"--scan"}, "--scan needs"},
         {{"--codepage", "-3"}, "--codepage needs"},
@@ -233,6 +353,63 @@ TEST(CommandLine, RefusesWrongOptionsWithOneLineAndStatusTwo) {
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_EQ(result.out, "");
+    }
+}
+
+// The card's folder from the environment is checked as the option's is; the option, when given,
+// is the one that counts.
+TEST(DemoRuns, TheStorageCardVariableIsCheckedLikeTheOption) {
+    TempFolder card;
+    const std::vector<std::string> missing = {"QUILLORY_STORAGE_CARD=/no/such/card"};
+    auto refused = test::RunQuillory({"--headless", "--demo", "7"}, missing);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err,
+              "quillory: QUILLORY_STORAGE_CARD=/no/such/card: no such folder; set it to the "
+              "folder that stands for the card, or unset it (try --help)\n");
+    auto overridden = test::RunQuillory(
+        {"--headless", "--demo", "7", "--storage-card", card.path().string()}, missing);
+    EXPECT_EQ(overridden.status, 0) << overridden.err;
+    // Commands that read no card do not look at it.
+    EXPECT_EQ(test::RunQuillory({"--list"}, missing).status, 0);
+}
+
+// Ctrl-C or a plain kill during a measured run: the runs so far are written, the one cut short
+// marked stopped and interrupted with the frames it drew, and the program ends with the signal's
+// status. The demos that would have followed do not run.
+TEST(DemoRuns, ASignalDuringAReportWritesTheRunsSoFar) {
+    namespace fs = std::filesystem;
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        TempFolder dir;
+        fs::path report = dir.path() / "times.json";
+        test::Child program({QUILLORY_BINARY, "--headless", "--demo", "7", "--demo", "28", "--demo",
+                             "1", "--report", report.string(), "--capture", dir.path().string(),
+                             "--capture-frames", "5"});
+        fs::path fifth = dir.path() / FrameFileName(28, 5);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!fs::exists(fifth) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(fs::exists(fifth)) << program.err();
+        program.Signal(signal);
+        EXPECT_EQ(program.Wait(20), 128 + signal);
+        // (Before it, that Demo07 had no frame 5 to save.)
+        EXPECT_TRUE(program.err().ends_with("\nquillory: stopped by signal " +
+                                            std::to_string(signal) + "; the report " +
+                                            report.string() + " holds the runs so far\n"))
+            << program.err();
+        std::ifstream in(report);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Demo07's whole run, then Demo28's cut short; Demo01 never ran.
+        ASSERT_NE(text.find("\"demo\": 7,"), std::string::npos) << text;
+        std::size_t second = text.find("\"demo\": 28,");
+        ASSERT_NE(second, std::string::npos) << text;
+        EXPECT_EQ(text.find("\"demo\": 1,"), std::string::npos) << text;
+        EXPECT_NE(text.find("\"stopped\": false, \"interrupted\": false"), std::string::npos);
+        EXPECT_NE(text.find("\"stopped\": true, \"interrupted\": true", second), std::string::npos)
+            << text;
+        int frames = std::atoi(text.c_str() + text.find("\"frames\": ", second) + 10);
+        EXPECT_GE(frames, 6);
+        EXPECT_LT(frames, 1000);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -254,6 +255,56 @@ TEST(Gallery, IsTheSameEveryTimeAndEachCellIsItsDemosFrame) {
                 ink += sheet.rgb[(y * sheet.width + x) * 3 + 1] > 120;
         EXPECT_GT(ink, 100) << "cell " << cell;
     }
+}
+
+// The program run with its output on a pseudo-terminal, as a person at a terminal runs it:
+// everything it printed, as the terminal got it.
+test::RunResult RunOnTerminal(const std::vector<std::string>& args) {
+    std::string command;
+    for (const std::string& arg : args)
+        command += "'" + arg + "' ";
+    return test::Run({"script", "--quiet", "--return", "--command", command, "/dev/null"});
+}
+
+// A person at a terminal sees the gallery's progress, a demo at a time; nothing is added when
+// the output is not a terminal. A file that cannot be written is refused before any rendering.
+TEST(Gallery, ShowsItsProgressOnATerminal) {
+    if (!test::InPath("script"))
+        GTEST_SKIP() << "script is not installed";
+    TempFolder dir;
+    std::string sheet = (dir.path() / "sheet.png").string();
+    test::RunResult shown =
+        RunOnTerminal({QUILLORY_BINARY, "--demo", "7", "--demo", "1", "--gallery", sheet});
+    EXPECT_EQ(shown.status, 0) << shown.out;
+    EXPECT_NE(shown.out.find("rendering the gallery: Demo07, 1 of 2"), std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find("rendering the gallery: Demo01, 2 of 2"), std::string::npos);
+    EXPECT_NE(shown.out.find("quillory: rendered the gallery's 2 demos; writing " + sheet),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(sheet));
+
+    test::RunResult quiet = test::RunQuillory({"--demo", "7", "--gallery", sheet});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out + quiet.err, "");
+
+    // Root writes anywhere: the locked folder is tried as nobody.
+    fs::path locked = dir.path() / "locked";
+    fs::create_directory(locked);
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_exec |
+                                fs::perms::others_exec);
+    std::vector<std::string> args = {QUILLORY_BINARY, "--gallery", (locked / "sheet.png").string()};
+    if (geteuid() == 0) {
+        if (access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "running as root without setpriv";
+        args.insert(args.begin(),
+                    {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    test::RunResult refused = RunOnTerminal(args);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("quillory: cannot write the gallery"), std::string::npos)
+        << refused.out;
+    EXPECT_EQ(refused.out.find("rendering"), std::string::npos) << "it rendered before failing";
 }
 
 // Every demo built here matches the references kept in the repository; one test a demo, so

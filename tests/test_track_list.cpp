@@ -169,6 +169,40 @@ TEST_F(TrackListTest, RepeatedExtensionsAndScansListFilesAgain) {
     EXPECT_THAT(Listed(dir.path()), ElementsAre("a.mp3", "b.mp3", "a.mp3", "b.mp3"));
 }
 
+// Handed over folder by folder, the tracks come in the list's own order, each folder's at once,
+// and the list keeps none of them.
+TEST_F(TrackListTest, ScanningIntoASinkGivesTheListsOrderFolderByFolder) {
+    for (const char* file : {"b.MP3", "A.wav", "notes.txt", "sub/x.mp3", "sub/deeper/y.ogg",
+                             "sub/deeper/Z.flac", "other/w.wma", "empty/readme.txt"})
+        Touch(dir.path() / file);
+    std::vector<std::string> whole = Scan(dir.path(), kMusicFilter);
+    DestroyTrackList();
+    ASSERT_EQ(CreateTrackList(), 1);
+    SetTrackFilter(kMusicFilter);
+    std::string prefix = WideToUtf8(Device(dir.path())) + "\\";
+    std::vector<std::string> handed;
+    int folders = 0;
+    auto sink = [&](const TrackEntry* entries, int count) {
+        ++folders;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(entries[i].folder, entries[0].folder);
+            std::string path = WideToUtf8(entries[i].folder) + WideToUtf8(entries[i].name);
+            EXPECT_EQ(path.rfind(prefix, 0), 0u) << path;
+            path.erase(0, prefix.size());
+            std::replace(path.begin(), path.end(), '\\', '/');
+            handed.push_back(path);
+        }
+    };
+    EXPECT_EQ(ScanTrackFolderInto(Device(dir.path()).c_str(), 1, sink), 1);
+    EXPECT_EQ(handed, whole);
+    EXPECT_EQ(folders, 4);
+    EXPECT_EQ(GetTrackCount(), 0);
+    // Into a list that holds tracks already, nothing is scanned.
+    ASSERT_EQ(AddTrack(u"\\music\\only.mp3"), 1);
+    EXPECT_EQ(ScanTrackFolderInto(Device(dir.path()).c_str(), 1, sink), -1);
+    EXPECT_EQ(folders, 4);
+}
+
 TEST_F(TrackListTest, GetTrackPathOutOfRangeLeavesTheBufferAlone) {
     ASSERT_EQ(AddTrack(u"\\music\\only.mp3"), 1);
     for (int index : {1, -1, 1000, INT32_MIN}) {

@@ -254,6 +254,12 @@ TEST(DecodeText, NarrowRules) {
         // A zero at the end stops the scan for spaces: a zero-padded field keeps them.
         {"spaces before padding kept", "ab  \0\0"s, 6, u"ab  "},
         {"count cut to 254", std::string(400, 'z'), 400, std::u16string(254, u'z')},
+        // Valid in the default code page (CP949): read in it.
+        {"Korean", "\xC7\xD1\xB1\xDB", 4, u"\uD55C\uAE00"},
+        // Not valid in it: read as ISO-8859-1, the tag format's own, never as U+FFFD.
+        {"Latin-1 lead byte before a space", "Caf\xE9 del Mar", 12, u"Caf\u00E9 del Mar"},
+        {"Latin-1 at the end", "Bj\xF6rk Gu\xF0", 9, u"Bj\u00F6rk Gu\u00F0"},
+        {"a valid pair does not save the rest", "\xC7\xD1 \xE9", 4, u"\u00C7\u00D1 \u00E9"},
     };
     for (const Case& c : cases) {
         WCHAR out[TAG_TEXT_CAPACITY];

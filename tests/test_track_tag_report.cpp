@@ -213,3 +213,16 @@ TEST_F(TagCommandTest, AFolderIsRefusedWithoutARecord) {
 }
 
 } // namespace
+
+// A Western tag written in ISO-8859-1 reads as such with the default Korean code page, in the
+// ID3v2 frame's single-byte text and in the ID3v1 block alike, while Korean text reads as Korean.
+TEST_F(TagCommandTest, WesternTagsReadAsLatin1WithTheDefaultCodePage) {
+    std::string v2 = Write(
+        "v2.mp3", Tag(3, Text(3, "TIT2", "Caf\xE9 del Mar") + Text(3, "TPE1", "\xC7\xD1\xB1\xDB")));
+    std::string v1 = Write("v1.mp3", "audio" + Id3v1("Caf\xE9 del Mar", "", "", "", 0));
+    test::RunResult run = test::RunQuillory({"--tag", v2, v1});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(CountOf(run.out, "\"title\":\"Caf\xC3\xA9 del Mar\""), 2u) << run.out;
+    EXPECT_THAT(run.out, testing::HasSubstr("\"artist\":\"\xED\x95\x9C\xEA\xB8\x80\""));
+    EXPECT_THAT(run.out, testing::Not(testing::HasSubstr("\\ufffd")));
+}

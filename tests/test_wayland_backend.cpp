@@ -304,7 +304,7 @@ constexpr int kDemo03X = 51, kDemo03Y = 100;
 constexpr int kEmptyX = 600, kEmptyY = 400;
 
 // A click on Demo03 runs it; the launcher then comes back and takes the next click, on its face,
-// which ends it.
+// which only says how to quit; Escape ends it.
 TEST_F(SwayTest, AClickedDemoRunsAndTheLauncherComesBack) {
     TempFolder captures;
     Child program({QUILLORY_BINARY, "--interactive", "--enable-all", "--screen", "640x480",
@@ -316,6 +316,8 @@ TEST_F(SwayTest, AClickedDemoRunsAndTheLauncherComesBack) {
         << program.err();
     EXPECT_FALSE(program.Wait(0.5).has_value()) << "the launcher did not come back";
     ASSERT_EQ(ClickAt(kEmptyX, kEmptyY), 0);
+    EXPECT_FALSE(program.Wait(1.0).has_value()) << "the click beside the buttons ended it";
+    ASSERT_EQ(Type("Escape"), 0);
     EXPECT_EQ(program.Wait(30), 0);
     EXPECT_EQ(program.err(), "");
     EXPECT_EQ(Files(captures.path()), std::vector<std::string>{FrameFileName(3, 0)});

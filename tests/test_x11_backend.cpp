@@ -175,6 +175,12 @@ std::optional<std::array<int, 4>> WindowGeometry(const std::string& name) {
     return geometry;
 }
 
+// The hint strip over the foot of a demo's last frame, in the launcher window of this height.
+bool HintShown(const VirtualScreen& screen, int height) {
+    test::Image pixel = screen.Grab(2, height - 3, 1, 1);
+    return !pixel.empty() && pixel.rgb == std::vector<std::uint8_t>{0x20, 0x22, 0x28};
+}
+
 // Template pixel positions of two buttons: the centres of Demo01 and Demo03, and of Demo32.
 constexpr int kDemo01X = 51, kDemo01Y = 35;
 constexpr int kDemo03X = 51, kDemo03Y = 100;
@@ -462,14 +468,18 @@ TEST_F(X11Test, LauncherWindowFillsTheScreenAndTakesInput) {
                  "mousemove", "--window", "%1", std::to_string(kDemo01X), std::to_string(kDemo01Y),
                  "click", "1", "key", "Left"});
     ASSERT_EQ(input.status, 0);
-    // The last frame is saved when the demo has ended; a click made before that would be
-    // dropped, as input during a demo is.
-    ASSERT_TRUE(
-        WaitUntil([&] { return fs::exists(captures.path() / FrameFileName(30, 189)); }, 120));
+    // The last frame stays with the hint under it; a click made before that would be dropped,
+    // as input during a demo is. The click answers it, and Escape in the launcher ends the
+    // program.
+    ASSERT_TRUE(WaitUntil([&] { return HintShown(*screen_, 480); }, 120));
+    EXPECT_TRUE(fs::exists(captures.path() / FrameFileName(30, 189)));
     ASSERT_EQ(RunTool({"xdotool", "search", "--name", "^Quillory$", "mousemove", "--window", "%1",
                        std::to_string(kEmptyX), std::to_string(kEmptyY), "click", "1"})
                   .status,
               0);
+    ASSERT_TRUE(WaitUntil([&] { return !HintShown(*screen_, 480); }));
+    EXPECT_FALSE(program.Wait(0.5).has_value()) << "the click beside the buttons ended it";
+    ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}).status, 0);
     EXPECT_EQ(program.Wait(60), 0);
     EXPECT_FALSE(fs::exists(captures.path() / FrameFileName(1, 0)));
 }
@@ -539,13 +549,118 @@ TEST_F(X11Test, AClickedDemoShowsAndTheLauncherComesBack) {
     // The tap, during the demo: it would end the launcher if it were read afterwards.
     ASSERT_EQ(moveTo(kEmptyX, kEmptyY, {"click", "1"}), 0);
 
+    // The demo's last frame stays until it is answered; the click made during the demo was not
+    // the answer.
+    ASSERT_TRUE(WaitUntil([&] { return HintShown(*screen_, 480); }, 60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(HintShown(*screen_, 480)) << "the click made during the demo answered the hint";
+    ASSERT_EQ(moveTo(kEmptyX, kEmptyY, {"click", "1"}), 0);
+
     EXPECT_TRUE(WaitUntil([&] {
         return SameImage(screen_->Grab(0, 0, 640, kButtonsHeight), launcher);
     })) << "the launcher did not come back";
-    EXPECT_FALSE(program.Wait(1.0).has_value()) << "the click made during the demo ended it";
-    ASSERT_EQ(moveTo(kEmptyX, kEmptyY, {"click", "1"}), 0);
+    EXPECT_FALSE(program.Wait(1.0).has_value()) << "a click ended it";
+    ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}).status, 0);
     EXPECT_EQ(program.Wait(30), 0);
     EXPECT_EQ(program.err(), "");
+}
+
+// Demo01 draws one frame and returns: its frame stays on the screen, the hint over its foot,
+// until a key brings the launcher back.
+TEST_F(X11Test, ADemosLastFrameStaysUntilAKey) {
+    RequireTools({"xdotool"});
+    TempFolder captures;
+    Child program({QUILLORY_BINARY, "--interactive", "--enable-all", "--screen", "800x480",
+                   "--capture", captures.path().string(), "--capture-frames", "0"});
+    auto xdotool = [](std::vector<std::string> then) {
+        std::vector<std::string> args = {"xdotool",       "search", "--sync",
+                                         "--onlyvisible", "--name", "^Quillory$"};
+        args.insert(args.end(), then.begin(), then.end());
+        return RunTool(args).status;
+    };
+    ASSERT_EQ(xdotool({"mousemove", "--window", "%1", "700", "300"}), 0);
+    test::Image launcher;
+    ASSERT_TRUE(WaitUntil([&] {
+        launcher = screen_->Grab(0, 0, 800, kButtonsHeight);
+        return !launcher.empty() && launcher.rgb[0] == 0xEC;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    launcher = screen_->Grab(0, 0, 800, kButtonsHeight);
+
+    ASSERT_EQ(xdotool({"mousemove", "--window", "%1", std::to_string(kDemo01X),
+                       std::to_string(kDemo01Y), "click", "1"}),
+              0);
+    ASSERT_TRUE(WaitUntil([&] { return HintShown(*screen_, 480); }, 60));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Above the hint, the screen is the frame Demo01 drew: red, with white triangles.
+    test::Image frame = test::ReadPng(captures.path() / FrameFileName(1, 0));
+    ASSERT_EQ(frame.height, 480);
+    const int above = 440;
+    test::Image shown = screen_->Grab(0, 0, 800, above);
+    frame.rgb.resize(static_cast<std::size_t>(800) * above * 3);
+    frame.height = above;
+    EXPECT_TRUE(SameImage(shown, frame)) << "the frame did not stay";
+    EXPECT_EQ(std::vector<std::uint8_t>(frame.rgb.begin(), frame.rgb.begin() + 3),
+              (std::vector<std::uint8_t>{0xFF, 0, 0}));
+    EXPECT_TRUE(HintShown(*screen_, 480));
+
+    ASSERT_EQ(RunTool({"xdotool", "key", "space"}).status, 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        return SameImage(screen_->Grab(0, 0, 800, kButtonsHeight), launcher);
+    })) << "the launcher did not come back";
+    EXPECT_FALSE(program.Wait(0.5).has_value()) << "the key ended the program";
+    ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}).status, 0);
+    EXPECT_EQ(program.Wait(30), 0);
+}
+
+// In the interactive launcher a click beside the buttons leaves it running; Escape ends it with
+// status 0.
+TEST_F(X11Test, AClickBesideTheButtonsDoesNotQuit) {
+    RequireTools({"xdotool"});
+    Child program({QUILLORY_BINARY, "--interactive", "--screen", "800x480"});
+    ASSERT_EQ(RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quillory$",
+                       "mousemove", "--window", "%1", "700", "400", "click", "1"})
+                  .status,
+              0);
+    EXPECT_FALSE(program.Wait(1.5).has_value()) << "the click ended the program";
+    ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}).status, 0);
+    EXPECT_EQ(program.Wait(30), 0);
+    EXPECT_EQ(program.err(), "");
+}
+
+// Return right after the start runs the focused first button's demo; the arrows move the focus,
+// which shows on the buttons.
+TEST_F(X11Test, TheKeyboardFocusShowsAndReturnRunsItsDemo) {
+    RequireTools({"xdotool"});
+    TempFolder captures;
+    Child program({QUILLORY_BINARY, "--interactive", "--enable-all", "--screen", "800x480",
+                   "--capture", captures.path().string(), "--capture-frames", "0"});
+    ASSERT_EQ(RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quillory$",
+                       "mousemove", "--window", "%1", "700", "300", "key", "Return"})
+                  .status,
+              0);
+    ASSERT_TRUE(WaitUntil([&] { return HintShown(*screen_, 480); }, 60));
+    EXPECT_EQ(Files(captures.path()), (std::vector<std::string>{FrameFileName(1, 0)}));
+    ASSERT_EQ(RunTool({"xdotool", "key", "space"}).status, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !HintShown(*screen_, 480); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // Demo01 above Demo02: their faces without the captions' rows.
+    auto buttons = [&] { return screen_->Grab(14, 21, 72, 62); };
+    auto button1 = [&] { return screen_->Grab(14, 21, 72, 8); };
+    auto button2 = [&] { return screen_->Grab(14, 54, 72, 8); };
+    test::Image focusedFirst = buttons();
+    test::Image firstFocused = button1(), secondPlain = button2();
+    EXPECT_FALSE(SameImage(firstFocused, secondPlain)) << "the focus does not show";
+    ASSERT_EQ(RunTool({"xdotool", "key", "Down"}).status, 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        return SameImage(button2(), firstFocused) && SameImage(button1(), secondPlain);
+    })) << "Down did not move the focus to Demo02";
+    ASSERT_EQ(RunTool({"xdotool", "key", "Up"}).status, 0);
+    EXPECT_TRUE(WaitUntil([&] { return SameImage(buttons(), focusedFirst); }))
+        << "Up did not bring it back";
+    ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}).status, 0);
+    EXPECT_EQ(program.Wait(30), 0);
 }
 
 // What a window manager's close button sends: WM_DELETE_WINDOW to the named window.
@@ -587,9 +702,10 @@ TEST_F(X11Test, ACloseRequestDuringALongDemoEndsTheProgramAtOnce) {
     for (Request request : {Close, Destroy, Escape}) {
         bool destroy = request == Destroy;
         SCOPED_TRACE(request == Close ? "WM_DELETE_WINDOW" : destroy ? "window destroyed" : "Esc");
-        TempFolder captures;
+        TempFolder captures, reportFolder;
+        fs::path report = reportFolder.path() / "times.json";
         Child program({QUILLORY_BINARY, "--demo", "28", "--screen", "640x480", "--capture",
-                       captures.path().string()});
+                       captures.path().string(), "--report", report.string()});
         ASSERT_TRUE(WaitUntil([&] { return LastCapturedFrame(captures.path()) >= 5; }));
         std::vector<std::string> xdotool = {"xdotool", "search", "--name", "^Quillory$"};
         if (destroy)
@@ -608,6 +724,13 @@ TEST_F(X11Test, ACloseRequestDuringALongDemoEndsTheProgramAtOnce) {
         int last = LastCapturedFrame(captures.path());
         EXPECT_LE(last - before, destroy ? 4 : 2) << "frames drawn after the request";
         EXPECT_LT(last, 500);
+        // The measured run says it was stopped, with the frames it drew.
+        std::string times = ReadFile(report);
+        std::size_t frames = times.find("\"frames\": ");
+        ASSERT_NE(frames, std::string::npos) << times;
+        EXPECT_NEAR(std::atoi(times.c_str() + frames + 10), last + 1, 1) << times;
+        EXPECT_NE(times.find("\"stopped\": true, \"interrupted\": false"), std::string::npos)
+            << times;
     }
 }
 

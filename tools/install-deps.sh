@@ -10,7 +10,7 @@ packages=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev
   libwayland-dev wayland-protocols libxkbcommon-dev
   libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-nanum
-  nettle-dev
+  nettle-dev libdeflate-dev
 )
 # The tests, benchmarks, fuzzing and formatting.
 if [ "${1:-}" != --program ]; then

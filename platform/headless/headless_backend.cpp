@@ -2,6 +2,7 @@
 // surface is an off-screen pbuffer of that size on Mesa's surfaceless platform.
 // What it cannot do: show anything, or deliver input; a modal loop ends at once.
 #include "platform/backend.h"
+#include "platform/system.h"
 
 #include <EGL/eglext.h>
 
@@ -29,13 +30,20 @@ bool GetMessage(HWND, MSG&) {
     return false;
 }
 void ShowMessageBox(HWND, const std::u16string&, const std::u16string&) {}
+// A caught signal is the one request that reaches a run off screen.
 WindowRequest PollRequests() {
-    return WindowRequest::Continue;
+    return InterruptSignal() != 0 ? WindowRequest::Close : WindowRequest::Continue;
 }
 WindowRequest ShowDialogAgain(HWND) {
     return WindowRequest::Continue;
 }
 void PaintStatusLine(HWND) {}
+void PaintControl(HWND, WORD) {}
+void PaintPreview(HWND) {}
+// Off screen nobody can look at the frame, nor press a key: nothing waits.
+WindowRequest HoldFrame(HWND, const std::u16string&) {
+    return WindowRequest::Continue;
+}
 void* NativeDisplay() {
     return EGL_DEFAULT_DISPLAY;
 }
@@ -60,6 +68,9 @@ const WindowBackend kHeadless = {
     .pollRequests = PollRequests,
     .showDialogAgain = ShowDialogAgain,
     .paintStatusLine = PaintStatusLine,
+    .paintControl = PaintControl,
+    .paintPreview = PaintPreview,
+    .holdFrame = HoldFrame,
     .eglPlatform = EGL_PLATFORM_SURFACELESS_MESA,
     .eglNativeDisplay = NativeDisplay,
     .eglSurfaceType = EGL_PBUFFER_BIT,

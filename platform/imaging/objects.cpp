@@ -28,8 +28,17 @@ std::atomic<int> g_liveObjects{0};
 thread_local int t_comInitCount = 0;
 thread_local DWORD t_comMode = COINIT_MULTITHREADED;
 
-void ReportFailure(const std::string& source, const std::string& why) {
-    std::fprintf(stderr, "quillory: picture %s: %s\n", EscapeControls(source).c_str(), why.c_str());
+// What the next pictures made from memory on this thread are, and what to do when one cannot be
+// read, for messages; empty: unknown.
+thread_local std::string t_memoryPictureName;
+thread_local std::string t_memoryPictureAdvice;
+
+// `source` names the picture whole ("picture FILE", or what a picture in memory is); `advice`,
+// when given, says what to do.
+void ReportFailure(const std::string& source, const std::string& why,
+                   const std::string& advice = {}) {
+    std::fprintf(stderr, "quillory: %s: %s%s%s\n", EscapeControls(source).c_str(), why.c_str(),
+                 advice.empty() ? "" : "; ", EscapeControls(advice).c_str());
 }
 
 class EncodedImage final : public Counted<IImage> {
@@ -40,17 +49,20 @@ class EncodedImage final : public Counted<IImage> {
           m_source(std::move(source)) {}
     // From a buffer: the caller's bytes, read in place.
     EncodedImage(imaging::Bytes bytes, std::string source)
-        : Counted(g_liveObjects), m_bytes(bytes), m_source(std::move(source)) {}
+        : Counted(g_liveObjects), m_bytes(bytes), m_source(std::move(source)),
+          m_advice(t_memoryPictureAdvice) {}
 
     HRESULT Draw(HDC dc, const RECT* dstRect, const RECT* srcRect) override;
 
     imaging::Bytes Bytes() const { return m_bytes; }
     const std::string& Source() const { return m_source; }
+    const std::string& Advice() const { return m_advice; }
 
   private:
     std::vector<std::uint8_t> m_owned;
     imaging::Bytes m_bytes;
     std::string m_source; // names the picture in messages
+    std::string m_advice; // what to do when it cannot be read
 };
 
 class Rgb565Bitmap final : public Counted<IBitmapImage> {
@@ -115,7 +127,7 @@ HRESULT EncodedImage::Draw(HDC dc, const RECT* dstRect, const RECT* srcRect) {
     const int width = r.right - r.left, height = r.bottom - r.top;
     imaging::RgbPicture picture;
     if (!imaging::DecodePicture(m_bytes, width, height, picture, why)) {
-        ReportFailure(m_source, why);
+        ReportFailure(m_source, why, m_advice);
         return E_FAIL;
     }
     const std::ptrdiff_t pitch = target.pitchBytes / 2;
@@ -125,7 +137,7 @@ HRESULT EncodedImage::Draw(HDC dc, const RECT* dstRect, const RECT* srcRect) {
     if (inside) {
         std::uint16_t* first = target.pixels + r.top * pitch + r.left;
         if (!imaging::ResampleToRgb565(picture, width, height, first, pitch)) {
-            ReportFailure(m_source, "out of memory");
+            ReportFailure(m_source, "out of memory", m_advice);
             return E_OUTOFMEMORY;
         }
         return S_OK;
@@ -143,7 +155,7 @@ HRESULT EncodedImage::Draw(HDC dc, const RECT* dstRect, const RECT* srcRect) {
             std::copy_n(&scaled[static_cast<std::size_t>(y - r.top) * width + (left - r.left)],
                         right - left, target.pixels + y * pitch + left);
     } catch (const std::bad_alloc&) {
-        ReportFailure(m_source, "out of memory");
+        ReportFailure(m_source, "out of memory", m_advice);
         return E_OUTOFMEMORY;
     }
     return S_OK;
@@ -192,7 +204,7 @@ class ImagingFactory final : public Counted<IImagingFactory> {
         if (devicePath == nullptr)
             return E_POINTER;
         std::filesystem::path host = HostPathFromDevice(devicePath);
-        std::string source = host.empty() ? WideToUtf8(devicePath) : host.string();
+        std::string source = "picture " + (host.empty() ? WideToUtf8(devicePath) : host.string());
         std::string why;
         std::vector<std::uint8_t> bytes;
         HRESULT result;
@@ -219,8 +231,10 @@ class ImagingFactory final : public Counted<IImagingFactory> {
         if (disposal != BufferDisposalFlagNone)
             return E_NOTIMPL;
         imaging::Bytes bytes(static_cast<const std::uint8_t*>(buffer), size);
-        return MakeImage({}, bytes, "picture in memory (" + std::to_string(size) + " bytes)",
-                         image);
+        std::string source = (t_memoryPictureName.empty() ? std::string("a picture in memory")
+                                                          : t_memoryPictureName) +
+                             " (" + std::to_string(size) + " bytes)";
+        return MakeImage({}, bytes, std::move(source), image);
     }
 
     HRESULT CreateBitmapFromImage(IImage* image, UINT width, UINT height, PixelFormatID format,
@@ -239,7 +253,7 @@ class ImagingFactory final : public Counted<IImagingFactory> {
         imaging::RgbPicture picture;
         if (!imaging::DecodePicture(encoded->Bytes(), static_cast<int>(width),
                                     static_cast<int>(height), picture, why)) {
-            ReportFailure(encoded->Source(), why);
+            ReportFailure(encoded->Source(), why, encoded->Advice());
             return E_FAIL;
         }
         try {
@@ -249,7 +263,7 @@ class ImagingFactory final : public Counted<IImagingFactory> {
                 throw std::bad_alloc();
             *bitmap = new Rgb565Bitmap(width, height, std::move(pixels));
         } catch (const std::bad_alloc&) {
-            ReportFailure(encoded->Source(), "out of memory");
+            ReportFailure(encoded->Source(), "out of memory", encoded->Advice());
             return E_OUTOFMEMORY;
         }
         return S_OK;
@@ -263,7 +277,7 @@ class ImagingFactory final : public Counted<IImagingFactory> {
         imaging::PictureInfo info;
         std::string why;
         if (!imaging::ReadPictureInfo(bytes, info, why)) {
-            ReportFailure(source, why);
+            ReportFailure(source, why, owned.empty() ? t_memoryPictureAdvice : std::string());
             return E_FAIL;
         }
         try {
@@ -316,4 +330,9 @@ HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, DWORD context, con
 
 int ImagingLiveObjectCount() {
     return g_liveObjects.load();
+}
+
+void NameMemoryPictures(const std::string& name, const std::string& advice) {
+    t_memoryPictureName = name;
+    t_memoryPictureAdvice = advice;
 }

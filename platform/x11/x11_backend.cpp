@@ -6,6 +6,7 @@
 #include "platform/x11/x11_internal.h"
 
 #include "platform/key_symbols.h"
+#include "platform/system.h"
 #include "platform/wide.h"
 #include "platform/x11/x11_dialog.h"
 
@@ -163,6 +164,9 @@ bool Open(std::string& error) {
     g_x11.colours.disabledBorder = Colour(0xC4, 0xC4, 0xC4, black);
     g_x11.colours.disabledText = Colour(0xA0, 0xA0, 0xA0, black);
     g_x11.colours.boxFace = white;
+    g_x11.colours.focus = Colour(0x1E, 0x5A, 0xC8, black);
+    g_x11.colours.hintFace = Colour(0x20, 0x22, 0x28, black);
+    g_x11.colours.hintText = white;
     return true;
 }
 
@@ -431,7 +435,7 @@ void* NativeDisplay() {
 // dropped, so a click made meanwhile does not act afterwards. The window's close, and Escape, are
 // requests to stop.
 WindowRequest PollRequests() {
-    WindowRequest result = WindowRequest::Continue;
+    WindowRequest result = InterruptSignal() != 0 ? WindowRequest::Close : WindowRequest::Continue;
     while (!g_x11.lost && XPending(g_x11.display) > 0) {
         XEvent event;
         XNextEvent(g_x11.display, &event);
@@ -471,7 +475,98 @@ WindowRequest ShowDialogAgain(HWND window) {
         for (const SurfaceWindow& child : native->surfaceWindows)
             XUnmapWindow(g_x11.display, child.window);
         PaintDialog(window);
+        // The pointer's moves while the frames were drawn were dropped with the rest: the dialog
+        // hears where it is now, as if it had just moved there.
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int state = 0;
+        if (XQueryPointer(g_x11.display, native->window, &root, &child, &rootX, &rootY, &x, &y,
+                          &state) &&
+            x >= 0 && y >= 0 && x < window->width && y < window->height) {
+            XEvent motion{};
+            motion.xmotion.type = MotionNotify;
+            motion.xmotion.display = g_x11.display;
+            motion.xmotion.window = native->window;
+            motion.xmotion.root = root;
+            motion.xmotion.x = x;
+            motion.xmotion.y = y;
+            motion.xmotion.x_root = rootX;
+            motion.xmotion.y_root = rootY;
+            motion.xmotion.state = state;
+            motion.xmotion.same_screen = True;
+            XPutBackEvent(g_x11.display, &motion);
+        }
     }
+    return result;
+}
+
+// The hint stands in a strip of its own over the foot of the frame: the frame's window belongs
+// to EGL, and drawing into it could be undone by the next swap.
+void PaintHint(Window strip, int height, const std::string& hint) {
+    XSetForeground(g_x11.display, g_x11.gc, g_x11.colours.hintFace);
+    XFillRectangle(g_x11.display, strip, g_x11.gc, 0, 0, 1u << 15, static_cast<unsigned>(height));
+    XSetForeground(g_x11.display, g_x11.gc, g_x11.colours.hintText);
+    int top = (height - FontAscent() - FontDescent()) / 2 + FontAscent();
+    XDrawString(g_x11.display, strip, g_x11.gc, 8, top, hint.data(), static_cast<int>(hint.size()));
+    XFlush(g_x11.display);
+}
+
+WindowRequest HoldFrame(HWND window, const std::u16string& hint) {
+    if (g_x11.lost)
+        return WindowRequest::Close;
+    // What was typed or clicked while the frames were drawn is not the answer to the hint.
+    XSync(g_x11.display, False);
+    WindowRequest result = PollRequests();
+    X11Window* native = NativeOf(window);
+    if (result == WindowRequest::Close || !native || !native->window)
+        return WindowRequest::Close;
+
+    int height = FontAscent() + FontDescent() + 10;
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = g_x11.colours.hintFace;
+    attributes.event_mask = ExposureMask;
+    Window strip = XCreateWindow(
+        g_x11.display, native->window, 0, std::max(0, window->height - height),
+        static_cast<unsigned>(std::max(1, window->width)), static_cast<unsigned>(height), 0,
+        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    XMapRaised(g_x11.display, strip);
+    std::string text = ToLatin1(hint);
+    PaintHint(strip, height, text);
+
+    XEvent event;
+    bool answered = false;
+    while (!answered && WaitForEvent(event)) {
+        if (event.type == Expose && event.xexpose.window == strip) {
+            if (event.xexpose.count == 0)
+                PaintHint(strip, height, text);
+            continue;
+        }
+        // Keys and presses reach the dialog from the windows over it.
+        if (event.xany.window != native->window) {
+            continue;
+        }
+        if (event.type == KeyPress) {
+            answered = !IsModifierKey(XLookupKeysym(&event.xkey, 0));
+            continue;
+        }
+        if (event.type == ButtonPress) {
+            answered = true;
+            continue;
+        }
+        MSG message{};
+        bool closed = false;
+        if (TranslateEvent(window, *native, event, message, closed) && message.message == WM_CLOSE)
+            closed = true;
+        if (closed) {
+            result = WindowRequest::Close;
+            answered = true;
+        }
+    }
+    if (g_x11.lost)
+        return WindowRequest::Close;
+    if (native->window)
+        XDestroyWindow(g_x11.display, strip);
+    XFlush(g_x11.display);
     return result;
 }
 
@@ -599,6 +694,9 @@ const WindowBackend kX11 = {
     .pollRequests = PollRequests,
     .showDialogAgain = ShowDialogAgain,
     .paintStatusLine = PaintStatusLine,
+    .paintControl = PaintDialogButton,
+    .paintPreview = PaintPreview,
+    .holdFrame = HoldFrame,
     .eglPlatform = EGL_PLATFORM_X11_KHR,
     .eglNativeDisplay = NativeDisplay,
     .eglSurfaceType = EGL_WINDOW_BIT,
@@ -625,8 +723,12 @@ bool WaitForEvent(XEvent& event) {
         }
         if (g_x11.lost)
             break;
+        // A caught signal may be delivered to another of the process's threads: the wait looks
+        // for it now and then.
+        if (InterruptSignal() != 0)
+            break;
         pollfd connection{ConnectionNumber(g_x11.display), POLLIN, 0};
-        if (poll(&connection, 1, -1) < 0 && errno != EINTR)
+        if (poll(&connection, 1, 250) < 0 && errno != EINTR)
             break;
     }
     return false;

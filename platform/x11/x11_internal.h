@@ -28,7 +28,7 @@ struct X11Window {
 
 struct X11Colours {
     unsigned long background, face, pressedFace, border, text, disabledFace, disabledBorder,
-        disabledText, boxFace;
+        disabledText, boxFace, focus, hintFace, hintText;
 };
 
 struct X11State {
@@ -68,6 +68,10 @@ void PaintButton(Window window, const RECT& r, const std::string& caption, bool 
 // One of the dialog's buttons again, as it looks now (held down or not).
 void PaintDialogButton(HWND window, WORD id);
 void PaintStatusLine(HWND window);
+void PaintPreview(HWND window);
+// Words of `text` in lines no wider than `width` pixels; a word wider than that stands alone.
+// A line feed starts a new line.
+std::vector<std::string> WrapText(const std::string& text, int width);
 int TextWidth(const std::string& text);
 int FontAscent();
 int FontDescent();

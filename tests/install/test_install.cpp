@@ -255,7 +255,7 @@ TEST_F(Package, HoldsTheProgramItsDataAndManualPage) {
             << "unexpected file " << path;
     }
     // The program and its graphics module, the start-up demo's pictures, every file of the sample
-    // card, and the reference frames.
+    // card, the reference frames and the launcher's previews.
     std::set<std::string> expected = {
         "./usr/bin/quillory", "./usr/lib/quillory/quillory-graphics.so",
         "./usr/share/man/man1/quillory.1.gz", "./usr/share/quillory/star.bmp",
@@ -268,6 +268,9 @@ TEST_F(Package, HoldsTheProgramItsDataAndManualPage) {
     for (const auto& file :
          fs::directory_iterator(fs::path(QUILLORY_SOURCE_DIR) / "data" / "references"))
         expected.insert("./usr/share/quillory/references/" + file.path().filename().string());
+    for (const auto& file :
+         fs::directory_iterator(fs::path(QUILLORY_SOURCE_DIR) / "data" / "previews"))
+        expected.insert("./usr/share/quillory/previews/" + file.path().filename().string());
     EXPECT_EQ(files, expected);
 }
 

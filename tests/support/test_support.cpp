@@ -98,6 +98,10 @@ void Child::Terminate(double seconds) {
         process_.Kill();
 }
 
+void Child::Signal(int signal) {
+    process_.Signal(signal);
+}
+
 std::string Child::out() const {
     return ReadFile(folder_.path() / "out");
 }

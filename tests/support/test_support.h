@@ -63,6 +63,7 @@ class Child {
     std::optional<int> Wait(double seconds);
     // Asks it to end, and makes it end if it has not within `seconds`.
     void Terminate(double seconds);
+    void Signal(int signal);
     std::string out() const;
     std::string err() const;
 
