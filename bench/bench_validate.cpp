@@ -67,7 +67,7 @@ class FloorDialog : public CLauncherDlg {
     }
 };
 
-int RunFloor() {
+int RunFloor(const char* file) {
     std::string error;
     if (!StartWindowSystem(true, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -77,7 +77,11 @@ int RunFloor() {
     FloorDialog dialog;
     dialog.DoModal();
     StopWindowSystem();
-    std::printf("%.6f\n", dialog.seconds);
+    // Into a file of its own: the demos may print to standard output.
+    if (std::FILE* out = std::fopen(file, "w")) {
+        std::fprintf(out, "%.6f\n", dialog.seconds);
+        std::fclose(out);
+    }
     return dialog.seconds > 0 ? 0 : 1;
 }
 
@@ -85,7 +89,7 @@ int RunFloor() {
 double FloorSeconds(ChildCost& cost) {
     TempFolder folder;
     std::string out = (folder.path() / "floor.txt").string();
-    cost = bench::RunChild({g_self, "--floor"}, out);
+    cost = bench::RunChild({g_self, "--floor", out});
     double seconds = -1;
     if (cost.cpuSeconds >= 0)
         std::ifstream(out) >> seconds;
@@ -166,8 +170,8 @@ BENCHMARK(BM_TwoJobsAgainstOne)->UseManualTime()->Unit(benchmark::kSecond)->Iter
 int main(int argc, char** argv) {
     std::string error;
     g_self = ThisProgramFile(error).string();
-    if (argc == 2 && std::strcmp(argv[1], "--floor") == 0)
-        return RunFloor();
+    if (argc == 3 && std::strcmp(argv[1], "--floor") == 0)
+        return RunFloor(argv[2]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
