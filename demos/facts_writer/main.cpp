@@ -2,6 +2,7 @@
 // program's --list reads this copy, so that it need not load the graphics module where the
 // records live beside their GL calls. What --list shows of a record must be written here.
 #include "demos/demo_index.h"
+#include "platform/safe_file.h"
 
 #include <cstdio>
 #include <string>
@@ -76,10 +77,15 @@ int main(int argc, char** argv) {
         text += line;
     }
     text += "};\n";
-    std::FILE* out = std::fopen(argv[1], "wb");
-    if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
-        std::fclose(out) != 0) {
-        std::fprintf(stderr, "facts_writer: cannot write %s\n", argv[1]);
+    std::string why;
+    bool written = WriteFileSafely(
+        argv[1],
+        [&](std::FILE* out, std::string&) {
+            return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        },
+        why);
+    if (!written) {
+        std::fprintf(stderr, "facts_writer: cannot write %s: %s\n", argv[1], why.c_str());
         return 1;
     }
     return 0;
