@@ -59,6 +59,18 @@ float g_carouselFlip = 0.0f;
 
 GLuint g_builtinCoverTextures[10];
 
+// The ring as a new process starts it, before any run has turned it.
+static void ForgetCarouselTurns() {
+    g_carouselAngle = 0.0f;
+    g_carouselTargetAngle = 0.0f;
+    g_carouselStep = 0.0f;
+    g_carouselTurning = FALSE;
+    g_carouselSelected = 0.0f;
+    g_carouselPrevious = 10.0f;
+    g_carouselFlip = 0.0f;
+    g_carouselTrackIndex = 0;
+}
+
 void TurnCarousel() {
     if (!g_carouselTurning)
         return;
@@ -234,6 +246,7 @@ const Demo g_demo29 = {
     .setUp = SetUpDemo29,
     .frame = DrawDemo29,
     .afterRun = EndDemo29,
+    .forgetShared = ForgetCarouselTurns,
 };
 
 void OnDemo29(HWND window) {
@@ -278,6 +291,7 @@ const Demo g_demo28 = {
                 "GL_FIXED vertex arrays, depth test",
     .setUp = SetUpDemo28,
     .frame = DrawDemo28,
+    .forgetShared = ForgetCarouselTurns,
 };
 
 void OnDemo28(HWND window) {

@@ -45,6 +45,10 @@ struct Demo {
     void (*frame)(int frame) = nullptr;   // draws frame 0, 1, ... of the run; then presented
     void (*afterRun)() = nullptr;         // once the frames are done, or a stop was asked for
     void (*release)() = nullptr;          // undoes prepare, whether or not a frame was drawn
+    // Puts back, as a new process has it, state this demo shares with other runs. Only runs that
+    // must not depend on what ran before (the gallery, validation) call it, first of all: in the
+    // launcher a run carries on where the last left it.
+    void (*forgetShared)() = nullptr;
 };
 
 // Runs the demo to its end, or until the window's close or Escape asks it to stop.

@@ -170,6 +170,9 @@ bool Take(const OptionRecord& option, const std::string& value, CommandLine& lin
     case OptionId::NoSleep:
         line.virtualClock = true;
         return true;
+    case OptionId::ServeRuns:
+        line.launch.serveRuns = true;
+        return true;
     case OptionId::Screen: {
         if (!ParseScreen(value, line.screenWidth, line.screenHeight)) {
             error = Needs(option);

@@ -1,10 +1,18 @@
-// Demo frames rendered each in a fresh run of the program, with the virtual clock, for the
-// gallery and validation: what a demo draws then does not depend on what ran before it.
+// Demo frames rendered as a fresh run of the program would render them, with the virtual clock,
+// for the gallery, validation and the references: what a demo draws does not depend on what ran
+// before it.
+//
+// The runs are made by worker processes, each a child running this program with --serve-runs,
+// which takes one run at a time from its standard input. A worker pays the start-up (the GL
+// driver's libraries and their set-up) once for many demos, and before each run puts back what
+// a new process would start with (the virtual clock, the random sequence); a worker that dies
+// costs only the run it was on, and the next run starts a new one.
 #pragma once
 
 #include "launcher/frame_check.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,16 +29,21 @@ struct FreshRunOptions {
     bool timed = false;
 };
 
-// One demo rendering in a child process while this one does something else: several can run at
-// once, each in its own temporary folder.
-class FreshRun {
+// One worker process, rendering one demo at a time while this process does something else:
+// several can work at once, each run in its own temporary folder.
+class RunWorker {
   public:
-    FreshRun(int demo, const std::vector<int>& frames, const FreshRunOptions& options);
-    ~FreshRun();
-    FreshRun(const FreshRun&) = delete;
-    FreshRun& operator=(const FreshRun&) = delete;
+    explicit RunWorker(const FreshRunOptions& options);
+    ~RunWorker();
+    RunWorker(const RunWorker&) = delete;
+    RunWorker& operator=(const RunWorker&) = delete;
 
-    // Whether the child has ended (or never started); Wait blocks until it has.
+    // Asks for the demo's frames, only as far as the last of them (the whole run when timed);
+    // the worker process starts first when there is none. Only once the last run is collected.
+    void Start(int demo, const std::vector<int>& frames);
+    // Whether a run was started and not yet collected.
+    bool Busy() const { return m_demo != 0; }
+    // Whether the run has ended (or never started); Wait blocks until it has.
     bool Ended();
     void Wait();
     // Once ended: the frames asked for, in their order (a frame never presented comes back
@@ -38,21 +51,28 @@ class FreshRun {
     bool Collect(std::vector<Picture>& pictures, std::string& report, std::string& error);
 
   private:
-    int m_demo;
+    void Fail(const std::string& error);
+
+    FreshRunOptions m_options;
+    std::unique_ptr<Process> m_process;
+    int m_demo = 0;
     std::vector<int> m_frames;
     std::unique_ptr<TempFolder> m_folder;
-    std::unique_ptr<Process> m_child;
     bool m_ended = false;
-    int m_status = 0;
     std::string m_error;
 };
 
-// Runs the demo once, only as far as the last frame asked for, and returns the frames in their
-// order; a frame the demo never presented comes back empty. False with the reason when the run
-// itself failed.
-bool RenderDemoFrames(int demo, const std::vector<int>& frames, const FreshRunOptions& options,
+// Renders the demo on the worker and waits for it: the frames in their order, a frame the demo
+// never presented empty. False with the reason when the run itself failed.
+bool RenderDemoFrames(RunWorker& worker, int demo, const std::vector<int>& frames,
                       std::vector<Picture>& pictures, std::string& error);
 
 // Whether fresh runs have somewhere to save their frames: a folder can be made under the
 // temporary folder and written. False with the reason, naming the folder.
 bool CheckFreshRunFolder(std::string& error);
+
+// The worker's side (--serve-runs): reads runs from standard input, one a line, and has
+// `runDemo` render each, with the capture, the frame limit and the report set for it; answers
+// each finished run on standard output, which the demos' own printing no longer reaches. Ends
+// when the input does (status 0), or with 1 when `runDemo` says no demo can run here.
+int ServeFreshRuns(const std::function<bool(int demo)>& runDemo);

@@ -139,6 +139,7 @@ int RunGalleryCommand(const std::filesystem::path& file, const std::vector<int>&
     // Rendering takes a while: a person at a terminal sees one line of progress, which a script
     // reading the output never gets.
     const bool progress = isatty(STDERR_FILENO) == 1;
+    RunWorker worker(options);
     for (std::size_t i = 0; i < demos.size(); ++i) {
         if (progress)
             std::fprintf(stderr, "\r\x1b[Kquillory: rendering the gallery: Demo%02d, %zu of %zu ",
@@ -146,7 +147,7 @@ int RunGalleryCommand(const std::filesystem::path& file, const std::vector<int>&
         int frame = FindDemo(demos[i])->galleryFrame;
         std::vector<Picture> rendered;
         std::string error;
-        if (!RenderDemoFrames(demos[i], {frame}, options, rendered, error) ||
+        if (!RenderDemoFrames(worker, demos[i], {frame}, rendered, error) ||
             rendered[0].width == 0) {
             std::fprintf(stderr, "%squillory: the gallery has no picture of Demo%02d: %s\n",
                          progress ? "\n" : "", demos[i],

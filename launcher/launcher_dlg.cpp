@@ -1,6 +1,7 @@
 #include "launcher/launcher_dlg.h"
 
 #include "demos/demo_index.h"
+#include "launcher/fresh_runs.h"
 #include "launcher/launcher_options.h"
 #include "launcher/resources.h"
 #include "platform/data_folders.h"
@@ -72,6 +73,14 @@ BOOL CLauncherDlg::OnInitDialog() {
         return TRUE;
     }
 
+    if (g_launchOptions.serveRuns) {
+        int status = ServeFreshRuns([this](int number) {
+            RunDemo(number);
+            return !EglDisplayGivesNoConfiguration();
+        });
+        EndDialog(status == 0 ? IDOK : IDCANCEL);
+        return TRUE;
+    }
     if (g_launchOptions.demos.empty()) {
         RunDemo(kStartupDemo);
     } else {

@@ -6,6 +6,7 @@
 struct LaunchOptions {
     std::vector<int> demos; // run these in place of the start-up demo
     bool interactive = false;
+    bool serveRuns = false; // the demos to run come from standard input (launcher/fresh_runs.h)
 };
 
 extern LaunchOptions g_launchOptions;

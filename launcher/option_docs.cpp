@@ -67,7 +67,7 @@ std::string Enumerate(const std::vector<const OptionRecord*>& options, const cha
 template <class Keep> std::vector<const OptionRecord*> OptionsWhere(Keep keep) {
     std::vector<const OptionRecord*> chosen;
     for (const OptionRecord& option : kOptionTable)
-        if (keep(option))
+        if (!option.hidden && keep(option))
             chosen.push_back(&option);
     return chosen;
 }
@@ -146,6 +146,8 @@ std::string OptionsHelp() {
     constexpr std::size_t kIndent = 24, kWidth = 79;
     std::string out;
     for (const OptionRecord& option : kOptionTable) {
+        if (option.hidden)
+            continue;
         std::string usage = "  " + Usage(option);
         out += usage;
         std::size_t column = usage.size();
@@ -164,7 +166,8 @@ std::string OptionsHelp() {
 std::string OptionsReadme() {
     std::string out = "| option | effect |\n|---|---|\n";
     for (const OptionRecord& option : kOptionTable)
-        out += "| `" + Usage(option) + "` | " + Render(option.help, Format::Markdown) + " |\n";
+        if (!option.hidden)
+            out += "| `" + Usage(option) + "` | " + Render(option.help, Format::Markdown) + " |\n";
     out += '\n';
     // A sentence a line: one paragraph as Markdown shows it.
     out += Render(Rules(false), Format::Markdown);
@@ -174,6 +177,8 @@ std::string OptionsReadme() {
 std::string OptionsManual() {
     std::string out = Render(Rules(true), Format::Roff);
     for (const OptionRecord& option : kOptionTable) {
+        if (option.hidden)
+            continue;
         out += ".TP\n";
         std::string name = Render(std::string("`") + option.name + "`", Format::Roff);
         name = name.substr(3, name.size() - 6); // without the font changes around it

@@ -40,6 +40,7 @@ enum class OptionId {
     Expect,
     Jobs,
     MakeReferences,
+    ServeRuns,
     Help,
     Version,
 };
@@ -80,6 +81,8 @@ struct OptionRecord {
     const char* needsBeside = nullptr; // an option it means nothing without
     const char* help = "";
     const char* manual = "";
+    // Between the program's own processes, and in none of the texts for readers.
+    bool hidden = false;
 };
 
 inline constexpr OptionRecord kOptionTable[] = {
@@ -367,6 +370,12 @@ inline constexpr OptionRecord kOptionTable[] = {
      .manual = "Render the frames that validation checks, for every built demo (or each "
                "`--demo`), and write them into *DIR* as references, replacing those demos' "
                "earlier ones."},
+    {.id = OptionId::ServeRuns,
+     .name = "--serve-runs",
+     .runs = kLauncherRun,
+     .help = "a worker of --gallery, --validate and --make-references: renders the runs its "
+             "standard input asks for (launcher/fresh_runs.h)",
+     .hidden = true},
     {.id = OptionId::Help,
      .name = "--help",
      .kind = OptionKind::Answer,

@@ -97,7 +97,7 @@ std::string ResultName(int demo, int frame, const char* kind) {
 
 // Each frame of a finished run against its reference; the pictures written when there is a
 // results folder. False only when a picture could not be written.
-bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& references,
+bool CompareRun(RunWorker& run, const std::vector<int>& frames, const fs::path& references,
                 const fs::path& results, DemoResult& result, std::string& error) {
     std::vector<Picture> rendered;
     std::string report, fault;
@@ -272,9 +272,12 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
     using Clock = std::chrono::steady_clock;
     struct Running {
         std::size_t index;
-        std::unique_ptr<FreshRun> run;
+        RunWorker* run;
         Clock::time_point start;
     };
+    std::vector<std::unique_ptr<RunWorker>> workers;
+    for (std::size_t k = 0; k < std::min(jobs, count); ++k)
+        workers.push_back(std::make_unique<RunWorker>(options));
     std::vector<std::vector<int>> frames(count);
     ValidationRun run;
     run.references = references.string();
@@ -295,8 +298,12 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
                 done[i] = true;
                 continue;
             }
-            running.push_back(
-                {i, std::make_unique<FreshRun>(demos[i], frames[i], options), Clock::now()});
+            RunWorker* idle = nullptr;
+            for (auto& worker : workers)
+                if (!worker->Busy())
+                    idle = worker.get();
+            idle->Start(demos[i], frames[i]);
+            running.push_back({i, idle, Clock::now()});
         }
         // A lone run is waited for; several are looked at in turn.
         if (running.size() == 1)
@@ -400,11 +407,12 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
                      EscapeControls(folder.string()).c_str(), why.c_str());
         return 1;
     }
+    RunWorker worker(options);
     for (int demo : demos) {
         std::vector<int> frames = CheckedFrames(demo);
         std::vector<Picture> rendered;
         std::string error;
-        if (!RenderDemoFrames(demo, frames, options, rendered, error)) {
+        if (!RenderDemoFrames(worker, demo, frames, rendered, error)) {
             std::fprintf(stderr, "quillory: Demo%02d: %s\n", demo, error.c_str());
             return 1;
         }

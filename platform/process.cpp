@@ -1,15 +1,19 @@
 #include "platform/process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -65,11 +69,25 @@ Process::Process(const std::vector<std::string>& args, const ProcessOptions& opt
         envp = Pointers(envStrings);
     }
 
+    // The child's ends of the pipes: [0] its input, [1] its output. Close-on-exec here, as the
+    // child gets them through dup2.
+    int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
+    if (options.pipes && (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)) {
+        m_error = std::string("cannot make pipes to a child process: ") + std::strerror(errno);
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+            if (fd >= 0)
+                close(fd);
+        return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!options.input.empty())
+    if (options.pipes) {
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    }
+    if (!options.input.empty() && !options.pipes)
         posix_spawn_file_actions_addopen(&actions, 0, options.input.c_str(), O_RDONLY, 0);
-    if (!options.output.empty())
+    if (!options.output.empty() && !options.pipes)
         posix_spawn_file_actions_addopen(&actions, 1, options.output.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!options.errors.empty())
@@ -90,6 +108,17 @@ Process::Process(const std::vector<std::string>& args, const ProcessOptions& opt
                               envp.empty() ? environ : envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (options.pipes) {
+        close(toChild[0]);
+        close(fromChild[1]);
+        m_input = toChild[1];
+        m_output = fromChild[0];
+        if (failed != 0) {
+            CloseInput();
+            close(m_output);
+            m_output = -1;
+        }
+    }
     if (failed != 0) {
         m_error = "cannot run " + args[0] + ": " + std::strerror(failed);
         return;
@@ -99,7 +128,10 @@ Process::Process(const std::vector<std::string>& args, const ProcessOptions& opt
 }
 
 Process::~Process() {
+    CloseInput();
     Kill();
+    if (m_output >= 0)
+        close(m_output);
 }
 
 bool Process::Reap(bool block) {
@@ -151,6 +183,77 @@ void Process::Kill() {
     if (m_id > 0) {
         kill(m_id, SIGKILL);
         Reap(true);
+    }
+}
+
+bool Process::Send(std::string_view text) {
+    if (m_input < 0)
+        return false;
+    // A child that has gone must not take this process with it: SIGPIPE is held back while
+    // writing, and one this write raised is taken off again.
+    sigset_t pipeSignal, before, pending;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    bool sent = true;
+    while (!text.empty()) {
+        ssize_t written = write(m_input, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            sent = false;
+            break;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (!sent && errno == EPIPE && !alreadyPending) {
+        timespec none{};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return sent;
+}
+
+void Process::CloseInput() {
+    if (m_input >= 0)
+        close(m_input);
+    m_input = -1;
+}
+
+Process::Reading Process::ReadLine(std::string& line, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (std::size_t end = m_received.find('\n'); end != std::string::npos) {
+            line = m_received.substr(0, end);
+            m_received.erase(0, end + 1);
+            return Reading::Line;
+        }
+        if (m_output < 0)
+            return Reading::Ended;
+        int wait = -1;
+        if (seconds >= 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            wait = static_cast<int>(std::max<long long>(0, left.count()));
+        }
+        pollfd ready{m_output, POLLIN, 0};
+        int polled = poll(&ready, 1, wait);
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled == 0)
+            return Reading::NotYet;
+        char buffer[4096];
+        ssize_t got = read(m_output, buffer, sizeof buffer);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0) {
+            close(m_output);
+            m_output = -1;
+            continue;
+        }
+        m_received.append(buffer, static_cast<std::size_t>(got));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Every member has an initializer, so that a designated initializer may leave any out.
@@ -18,6 +19,9 @@ struct ProcessOptions {
     // Signals the child takes in the default way even if this process ignores them: a shell may
     // have started this one with SIGINT ignored.
     std::vector<int> defaultSignals = {};
+    // Standard input and output are pipes to this process (Send, ReadLine) in place of `input`
+    // and `output`: a child that works through requests one after another.
+    bool pipes = false;
 };
 
 struct ProcessEnd {
@@ -47,10 +51,21 @@ class Process {
     void Signal(int signal);
     void Kill();
 
+    // With pipes. Send writes to the child's standard input; false once the child no longer
+    // reads it. CloseInput lets the child see its input end.
+    bool Send(std::string_view text);
+    void CloseInput();
+    // The next line of the child's standard output, without its newline, waiting up to `seconds`
+    // (negative: for as long as it takes).
+    enum class Reading { Line, NotYet, Ended };
+    Reading ReadLine(std::string& line, double seconds);
+
   private:
     bool Reap(bool block);
 
     int m_id = -1; // while running
+    int m_input = -1, m_output = -1;
+    std::string m_received; // output read but not yet taken as a line
     bool m_started = false;
     ProcessEnd m_end;
     std::string m_error;

@@ -36,6 +36,9 @@ void UseVirtualClock(bool on) {
 bool IsVirtualClock() {
     return g_virtualClock;
 }
+void RestartVirtualClock() {
+    g_virtualTicks = 0;
+}
 
 void Sleep(DWORD milliseconds) {
     if (g_virtualClock)

@@ -16,6 +16,8 @@ int InterruptSignal();
 // GetTickCount reads it, so a run is fast and the same every time.
 void UseVirtualClock(bool on);
 bool IsVirtualClock();
+// The virtual clock reads 0 again, as it does when the process starts.
+void RestartVirtualClock();
 void Sleep(DWORD milliseconds);
 DWORD GetTickCount();
 
