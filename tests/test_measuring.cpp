@@ -204,10 +204,12 @@ std::string ReadBytes(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Demo29's gallery frame is 30: its cell must be that frame, each 4 x 4 block averaged.
+// Demo29's gallery frame is 30: its cell must be that frame, each 4 x 4 block averaged. Demo28,
+// rendered just before it, turns the ring Demo29 also turns; its cell is still the frame of a run
+// of its own.
 TEST(Gallery, IsTheSameEveryTimeAndEachCellIsItsDemosFrame) {
     TempFolder dir;
-    std::vector<std::string> demos = {"--demo", "1", "--demo", "29"};
+    std::vector<std::string> demos = {"--demo", "28", "--demo", "29"};
     auto run = [&](const char* name) {
         std::vector<std::string> args = demos;
         args.push_back("--gallery");

@@ -1,6 +1,7 @@
 // A driver that ignores one GL call, put in front of the real one with LD_PRELOAD, so that a test
 // can show what validation makes of it. QUILLORY_DROP_GL names the call: "glBlendFunc", or
-// "glEnable:0x0B60" for glEnable of that capability alone (0x0B60: GL_FOG).
+// "glEnable:0x0B60" for glEnable of that capability alone (0x0B60: GL_FOG). Led by '!' the call
+// is not dropped but crashes the process, as a faulty driver would.
 #include <GLES/gl.h>
 
 #include <dlfcn.h>
@@ -14,12 +15,16 @@ bool Dropped(const char* call, unsigned long argument = 0) {
     const char* drop = std::getenv("QUILLORY_DROP_GL");
     if (!drop)
         return false;
+    const bool crash = drop[0] == '!';
+    drop += crash ? 1 : 0;
     std::size_t length = std::strlen(call);
     if (std::strncmp(drop, call, length) != 0)
         return false;
-    if (drop[length] == '\0')
-        return true;
-    return drop[length] == ':' && std::strtoul(drop + length + 1, nullptr, 0) == argument;
+    bool matches = drop[length] == '\0' ||
+                   (drop[length] == ':' && std::strtoul(drop + length + 1, nullptr, 0) == argument);
+    if (matches && crash)
+        std::abort();
+    return matches;
 }
 
 // The driver's own function. The program may load the GL with a module of its own, out of the

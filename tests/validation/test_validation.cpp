@@ -434,4 +434,19 @@ TEST(DroppedGlCall, FailsTheDemoThatUsesItNamingTheFeature) {
     }
 }
 
+// A driver that crashes on one demo costs that demo alone: the worker process rendering it dies,
+// its line says so, and the demos after it are rendered by a new worker.
+TEST(DroppedGlCall, ACrashFailsOnlyTheDemoItHappensIn) {
+    test::RunResult run = test::RunQuillory(
+        {"--validate", "--headless", "--jobs", "1", "--demo", "3", "--demo", "18", "--demo", "2"},
+        {"LD_PRELOAD=" QUILLORY_DROP_GL_LIBRARY, "QUILLORY_DROP_GL=!glEnable:0x0B60",
+         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    std::vector<std::string> lines = DemoLines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0], "Demo03 ok");
+    EXPECT_EQ(lines[1].rfind("Demo18 FAIL the child process ended by signal", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "Demo02 ok");
+}
+
 } // namespace
