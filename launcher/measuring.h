@@ -16,8 +16,8 @@ struct MeasuringOptions {
     int jobs = 0;               // --jobs N; 0: one a core
 };
 
-// The gallery, validation and reference frames run every demo in a fresh process of their own;
-// they are commands: the launcher does not start.
+// The gallery, validation and reference frames run every demo as a fresh run (worker processes:
+// launcher/fresh_runs.h); they are commands: the launcher does not start.
 bool IsMeasuringCommand(const MeasuringOptions& options);
 
 // Runs the gallery, validation or the references over these demos (empty: every built demo).
