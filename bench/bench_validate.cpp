@@ -164,8 +164,8 @@ void BM_TwoJobsAgainstOne(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ValidateAgainstFloor)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
-BENCHMARK(BM_TwoJobsAgainstOne)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_ValidateAgainstFloor)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5);
+BENCHMARK(BM_TwoJobsAgainstOne)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5);
 
 int main(int argc, char** argv) {
     std::string error;

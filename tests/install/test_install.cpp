@@ -128,7 +128,8 @@ TEST_F(InstalledPrefix, ProgramDataAndManualPageInTheirFolders) {
     for (const fs::path& file :
          {program(), prefix() / "lib" / "quillory" / "quillory-graphics.so", data() / "star.bmp",
           data() / "002.jpg", data() / "SD Card" / "saflag.bmp", data() / "SD Card" / "001.jpg",
-          data() / "SD Card" / kMusicFolder, prefix() / "share" / "man" / "man1" / "quillory.1.gz"})
+          data() / "SD Card" / kMusicFolder, data() / "expectations" / "softpipe.txt",
+          prefix() / "share" / "man" / "man1" / "quillory.1.gz"})
         EXPECT_TRUE(fs::exists(file)) << file;
     // Nothing but the program in bin/.
     EXPECT_EQ(std::distance(fs::directory_iterator(prefix() / "bin"), fs::directory_iterator()), 1);
@@ -255,7 +256,7 @@ TEST_F(Package, HoldsTheProgramItsDataAndManualPage) {
             << "unexpected file " << path;
     }
     // The program and its graphics module, the start-up demo's pictures, every file of the sample
-    // card, the reference frames and the launcher's previews.
+    // card, the reference frames, the drivers' known failures and the launcher's previews.
     std::set<std::string> expected = {
         "./usr/bin/quillory", "./usr/lib/quillory/quillory-graphics.so",
         "./usr/share/man/man1/quillory.1.gz", "./usr/share/quillory/star.bmp",
@@ -268,9 +269,11 @@ TEST_F(Package, HoldsTheProgramItsDataAndManualPage) {
     for (const auto& file :
          fs::directory_iterator(fs::path(QUILLORY_SOURCE_DIR) / "data" / "references"))
         expected.insert("./usr/share/quillory/references/" + file.path().filename().string());
-    for (const auto& file :
-         fs::directory_iterator(fs::path(QUILLORY_SOURCE_DIR) / "data" / "previews"))
-        expected.insert("./usr/share/quillory/previews/" + file.path().filename().string());
+    for (const char* folder : {"previews", "expectations"})
+        for (const auto& file :
+             fs::directory_iterator(fs::path(QUILLORY_SOURCE_DIR) / "data" / folder))
+            expected.insert(std::string("./usr/share/quillory/") + folder + "/" +
+                            file.path().filename().string());
     EXPECT_EQ(files, expected);
 }
 
