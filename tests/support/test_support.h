@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ RunResult Run(const std::vector<std::string>& args,
 RunResult RunQuillory(const std::vector<std::string>& args,
                       const std::vector<std::string>& environment = {},
                       const std::string& binary = QUILLORY_BINARY);
+
+// Asks `condition` every 50 ms until it holds (true) or `seconds` have passed (false).
+bool WaitUntil(const std::function<bool()>& condition, double seconds = 20);
 
 // Whether an executable of this name is in one of PATH's folders.
 bool InPath(const std::string& tool);
