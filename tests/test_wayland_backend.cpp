@@ -29,18 +29,10 @@ namespace {
 using test::Child;
 using test::Compositor;
 using test::Files;
+using test::LastCapturedFrame;
 using test::ReadText;
 using test::RunResult;
 using test::WaitUntil;
-
-// The highest frame number among the captures of one run, -1 for none.
-int LastCapturedFrame(const fs::path& folder) {
-    int last = -1;
-    for (const std::string& name : Files(folder))
-        if (name.size() == 15 && name.ends_with(".png"))
-            last = std::max(last, std::atoi(name.c_str() + 7));
-    return last;
-}
 
 // The program's environment under the compositor: no X display, so that nothing but Wayland can
 // be chosen by accident.

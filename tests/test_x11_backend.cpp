@@ -38,6 +38,7 @@ namespace {
 using test::Child;
 using test::Files;
 using test::InPath;
+using test::LastCapturedFrame;
 using test::ReadText;
 using test::RunResult;
 using test::WaitUntil;
@@ -665,15 +666,6 @@ bool RequestClose(const std::string& display, const std::string& name) {
     bool sent = XSendEvent(connection, event.xclient.window, False, NoEventMask, &event) != 0;
     XCloseDisplay(connection);
     return sent;
-}
-
-// The highest frame number among the captures of one run, -1 for none.
-int LastCapturedFrame(const fs::path& folder) {
-    int last = -1;
-    for (const std::string& name : Files(folder))
-        if (name.size() == 15 && name.ends_with(".png"))
-            last = std::max(last, std::atoi(name.c_str() + 7));
-    return last;
 }
 
 // A close request in the middle of a 1000-frame demo ends the program within a frame or two,

@@ -130,4 +130,12 @@ Image ReadPng(const std::filesystem::path& file) {
     return image;
 }
 
+int LastCapturedFrame(const std::filesystem::path& folder) {
+    int last = -1;
+    for (const std::string& name : Files(folder))
+        if (name.size() == 15 && name.ends_with(".png"))
+            last = std::max(last, std::atoi(name.c_str() + 7));
+    return last;
+}
+
 } // namespace test

@@ -92,4 +92,7 @@ Image ReadPng(const std::filesystem::path& file);
 // The names of the files in a folder, sorted.
 std::vector<std::string> Files(const std::filesystem::path& folder);
 
+// The highest frame number among a run's captures in the folder; -1 for none.
+int LastCapturedFrame(const std::filesystem::path& folder);
+
 } // namespace test
