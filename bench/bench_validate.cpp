@@ -11,6 +11,7 @@
 #include "demos/demo_index.h"
 #include "platform/temp_folder.h"
 #include "render/egl_context.h"
+#include "support/text_file.h"
 
 #include <GLES/gl.h>
 #include <benchmark/benchmark.h>
@@ -78,10 +79,9 @@ int RunFloor(const char* file) {
     dialog.DoModal();
     StopWindowSystem();
     // Into a file of its own: the demos may print to standard output.
-    if (std::FILE* out = std::fopen(file, "w")) {
-        std::fprintf(out, "%.6f\n", dialog.seconds);
-        std::fclose(out);
-    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6f\n", dialog.seconds);
+    test::WriteText(file, seconds);
     return dialog.seconds > 0 ? 0 : 1;
 }
 

@@ -77,6 +77,26 @@ std::string Image(const std::string& file, const std::string& title) {
            "\" title=\"" + MarkupEscaped(title) + "\"></a>";
 }
 
+// What the run drew with and against, for both the JUnit properties and the page's table.
+struct Setting {
+    const char* property; // JUnit's name
+    const char* label;    // the page's
+    std::string value;
+};
+
+std::vector<Setting> RunSettings(const ValidationRun& run) {
+    const RunInfo* driver = run.Driver();
+    std::vector<Setting> settings = {
+        {"gl_renderer", "GL renderer", driver ? driver->renderer : "unknown"},
+        {"gl_version", "GL version", driver ? driver->version : "unknown"},
+        {"egl_config", "EGL configuration", driver ? EglConfigLine(driver->config) : "unknown"},
+        {"references", "References", run.references},
+    };
+    if (!run.expectations.empty())
+        settings.push_back({"expectations", "Expected failures", run.expectations});
+    return settings;
+}
+
 } // namespace
 
 RunInfo ParseRunInfo(std::string_view report) {
@@ -194,7 +214,6 @@ std::string JUnitText(const ValidationRun& run) {
         skipped += d.outcome == Outcome::ExpectedFailure || d.outcome == Outcome::NotChecked;
         seconds += d.seconds;
     }
-    const RunInfo* driver = run.Driver();
     std::string counts = "tests=\"" + std::to_string(run.demos.size()) + "\" failures=\"" +
                          std::to_string(failures) + "\" errors=\"0\" skipped=\"" +
                          std::to_string(skipped) + "\" time=\"" + Number(seconds, "%.3f") + "\"";
@@ -202,15 +221,9 @@ std::string JUnitText(const ValidationRun& run) {
     x += "<testsuites name=\"quillory validation\" " + counts + ">\n";
     x += "  <testsuite name=\"quillory.validate\" " + counts + ">\n";
     x += "    <properties>\n";
-    auto property = [&x](const std::string& name, const std::string& value) {
-        x += "      <property name=\"" + name + "\" value=\"" + MarkupEscaped(value) + "\"/>\n";
-    };
-    property("gl_renderer", driver ? driver->renderer : "unknown");
-    property("gl_version", driver ? driver->version : "unknown");
-    property("egl_config", driver ? EglConfigLine(driver->config) : "unknown");
-    property("references", run.references);
-    if (!run.expectations.empty())
-        property("expectations", run.expectations);
+    for (const Setting& setting : RunSettings(run))
+        x += "      <property name=\"" + std::string(setting.property) + "\" value=\"" +
+             MarkupEscaped(setting.value) + "\"/>\n";
     x += "    </properties>\n";
     for (const DemoResult& d : run.demos) {
         const Demo* demo = FindDemo(d.demo);
@@ -279,7 +292,6 @@ std::string FrameTimePlot(const std::vector<double>& frameMs) {
 }
 
 std::string ResultsPageText(const ValidationRun& run) {
-    const RunInfo* driver = run.Driver();
     int counts[5] = {};
     for (const DemoResult& d : run.demos)
         ++counts[static_cast<int>(d.outcome)];
@@ -296,12 +308,8 @@ std::string ResultsPageText(const ValidationRun& run) {
     auto row = [&h](const std::string& name, const std::string& value) {
         h += "<tr><th>" + name + "</th><td>" + MarkupEscaped(value) + "</td></tr>\n";
     };
-    row("GL renderer", driver ? driver->renderer : "unknown");
-    row("GL version", driver ? driver->version : "unknown");
-    row("EGL configuration", driver ? EglConfigLine(driver->config) : "unknown");
-    row("References", run.references);
-    if (!run.expectations.empty())
-        row("Expected failures", run.expectations);
+    for (const Setting& setting : RunSettings(run))
+        row(setting.label, setting.value);
     row("Result", std::to_string(counts[0]) + " ok, " + Counted(counts[1], "new failure") + ", " +
                       Counted(counts[2], "expected failure") + ", " +
                       Counted(counts[3], "unexpected pass") + ", " + std::to_string(counts[4]) +

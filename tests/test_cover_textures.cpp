@@ -7,12 +7,11 @@
 #include "music/track_tag.h"
 #include "platform/files.h"
 #include "platform/imaging.h"
+#include "support/offscreen_gl.h"
 #include "support/test_support.h"
 #include "test_cover_card.h"
 #include "toolkit/image_decode.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
@@ -23,53 +22,6 @@
 namespace {
 
 using Texels = std::vector<std::uint16_t>;
-
-class OffscreenGl {
-  public:
-    explicit OffscreenGl(int size) {
-        display_ = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, nullptr, nullptr);
-        if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr))
-            return;
-        const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
-                                           EGL_PBUFFER_BIT,
-                                           EGL_RENDERABLE_TYPE,
-                                           EGL_OPENGL_ES_BIT,
-                                           EGL_RED_SIZE,
-                                           8,
-                                           EGL_GREEN_SIZE,
-                                           8,
-                                           EGL_BLUE_SIZE,
-                                           8,
-                                           EGL_NONE};
-        EGLConfig config = nullptr;
-        EGLint count = 0;
-        if (!eglChooseConfig(display_, configAttributes, &config, 1, &count) || count < 1)
-            return;
-        const EGLint surfaceAttributes[] = {EGL_WIDTH, size, EGL_HEIGHT, size, EGL_NONE};
-        surface_ = eglCreatePbufferSurface(display_, config, surfaceAttributes);
-        const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-        context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttributes);
-        ready_ = surface_ != EGL_NO_SURFACE && context_ != EGL_NO_CONTEXT &&
-                 eglMakeCurrent(display_, surface_, surface_, context_);
-    }
-    ~OffscreenGl() {
-        if (display_ == EGL_NO_DISPLAY)
-            return;
-        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (context_ != EGL_NO_CONTEXT)
-            eglDestroyContext(display_, context_);
-        if (surface_ != EGL_NO_SURFACE)
-            eglDestroySurface(display_, surface_);
-        eglTerminate(display_);
-    }
-    bool ready() const { return ready_; }
-
-  private:
-    EGLDisplay display_ = EGL_NO_DISPLAY;
-    EGLSurface surface_ = EGL_NO_SURFACE;
-    EGLContext context_ = EGL_NO_CONTEXT;
-    bool ready_ = false;
-};
 
 // The texture drawn over a size x size viewport, each pixel centre on a texel centre; row 0 of
 // the result is the texture's first row (t = 0). Back to RGB565 by truncation, which undoes
@@ -142,7 +94,7 @@ class CoverTextures : public ::testing::Test {
         EXPECT_EQ(ImagingLiveObjectCount(), 1);
     }
 
-    OffscreenGl gl_{256};
+    test::OffscreenGl gl_{256, {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8}};
     TempFolder card_;
     GLuint textures_[COVER_SLOT_COUNT] = {};
 };

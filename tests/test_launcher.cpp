@@ -10,6 +10,7 @@
 #include "platform/system.h"
 #include "platform/wide.h"
 #include "support/test_support.h"
+#include "support/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -489,9 +490,9 @@ TEST(CommandLine, RepeatsWhatAddsUpAndAnswersHelpAtOnce) {
 // Kept apart from the command-line suite, which runs where leaks are checked and GL is not used.
 TEST(DemoRuns, AFlagSaidTwiceIsSaidOnceAndDemosAddUp) {
     TempFolder dir;
-    auto result = test::RunQuillory({"--no-sleep", "--headless", "--headless", "--no-sleep",
-                                     "--capture", dir.path().string(), "--demo", "1", "--demo",
-                                     "2"});
+    auto result =
+        test::RunQuillory({"--no-sleep", "--headless", "--headless", "--no-sleep", "--capture",
+                           dir.path().string(), "--demo", "1", "--demo", "2"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / FrameFileName(1, 0)));
@@ -565,9 +566,7 @@ TEST(CommandLine, ListsEveryDemo) {
 TEST(Capture, AFolderThatCannotBeWrittenStopsTheRunWithStatusOne) {
     TempFolder dir;
     auto blocker = dir.path() / "file";
-    std::FILE* f = std::fopen(blocker.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
+    ASSERT_TRUE(test::WriteText(blocker, ""));
     std::filesystem::create_directory(dir.path() / "readonly");
     std::filesystem::permissions(dir.path() / "readonly", std::filesystem::perms::owner_read |
                                                               std::filesystem::perms::owner_exec);

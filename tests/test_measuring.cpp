@@ -7,6 +7,7 @@
 #include "launcher/gallery.h"
 #include "platform/png_file.h"
 #include "support/test_support.h"
+#include "support/text_file.h"
 #include "support/virtual_display.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -199,11 +199,6 @@ TEST(RunReport, AReportThatCannotBeWrittenStopsBeforeAnyDemo) {
     EXPECT_TRUE(fs::is_empty(dir.path() / "folder.json"));
 }
 
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Demo29's gallery frame is 30: its cell must be that frame, each 4 x 4 block averaged. Demo28,
 // rendered just before it, turns the ring Demo29 also turns; its cell is still the frame of a run
 // of its own.
@@ -220,9 +215,9 @@ TEST(Gallery, IsTheSameEveryTimeAndEachCellIsItsDemosFrame) {
     };
     run("first.png");
     run("second.png");
-    std::string first = ReadBytes(dir.path() / "first.png");
+    std::string first = test::ReadText(dir.path() / "first.png");
     ASSERT_FALSE(first.empty());
-    EXPECT_TRUE(first == ReadBytes(dir.path() / "second.png"));
+    EXPECT_TRUE(first == test::ReadText(dir.path() / "second.png"));
 
     test::RunResult capture =
         test::RunQuillory({"--headless", "--no-sleep", "--demo", "29", "--capture",

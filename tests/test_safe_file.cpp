@@ -3,16 +3,15 @@
 // another user or another run can leave in the folder.
 #include "platform/safe_file.h"
 #include "support/test_support.h"
+#include "support/text_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <future>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,16 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteText(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
+using test::ReadText;
+using test::WriteText;
 
 // The names in the folder that end in ".partial".
 std::vector<std::string> Temporaries(const fs::path& folder) {

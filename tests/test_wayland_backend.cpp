@@ -8,6 +8,7 @@
 #include "platform/window.h"
 #include "support/compositor.h"
 #include "support/test_support.h"
+#include "support/text_file.h"
 #include "support/virtual_display.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -29,33 +29,10 @@ namespace {
 using test::Child;
 using test::Compositor;
 using test::Files;
+using test::LastCapturedFrame;
+using test::ReadText;
 using test::RunResult;
-
-bool WaitUntil(const std::function<bool()>& condition, double seconds = 20) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The highest frame number among the captures of one run, -1 for none.
-int LastCapturedFrame(const fs::path& folder) {
-    int last = -1;
-    for (const std::string& name : Files(folder))
-        if (name.size() == 15 && name.ends_with(".png"))
-            last = std::max(last, std::atoi(name.c_str() + 7));
-    return last;
-}
+using test::WaitUntil;
 
 // The program's environment under the compositor: no X display, so that nothing but Wayland can
 // be chosen by accident.
@@ -92,8 +69,8 @@ TEST_F(WestonTest, FramesEqualTheOffScreenOnes) {
     ASSERT_EQ(headless.status, 0) << headless.err;
     // The notes about frames a one-frame demo never presented, and nothing else.
     EXPECT_EQ(window.err, headless.err);
-    EXPECT_NE(ReadFile(report).find("\"surface\": \"wayland\""), std::string::npos)
-        << ReadFile(report);
+    EXPECT_NE(ReadText(report).find("\"surface\": \"wayland\""), std::string::npos)
+        << ReadText(report);
 
     fs::remove(report);
     std::vector<std::string> names = Files(windowed.path());
@@ -216,9 +193,9 @@ TEST_F(WestonTest, TheWindowSystemIsChosenAsAsked) {
                      ::testing::PrintToString(c.args));
         EXPECT_EQ(run.status, c.status) << run.err;
         if (c.surface) {
-            EXPECT_NE(ReadFile(report).find(std::string("\"surface\": \"") + c.surface + "\""),
+            EXPECT_NE(ReadText(report).find(std::string("\"surface\": \"") + c.surface + "\""),
                       std::string::npos)
-                << ReadFile(report);
+                << ReadText(report);
         }
         if (*c.err == '\0')
             EXPECT_EQ(run.err, "");

@@ -3,12 +3,13 @@
 #include "demos/frame_name.h"
 #include "launcher/resources.h"
 #include "platform/backend.h"
+#include "platform/key_symbols.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "platform/key_symbols.h"
 #include "platform/x11/x11_dialog.h"
 #include "render/egl_context.h"
 #include "support/test_support.h"
+#include "support/text_file.h"
 #include "support/virtual_display.h"
 #include "test_cover_card.h"
 
@@ -20,10 +21,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -36,30 +35,16 @@ namespace {
 
 // ---- running other programs ---------------------------------------------------------------
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 using test::Child;
 using test::Files;
 using test::InPath;
+using test::LastCapturedFrame;
+using test::ReadText;
 using test::RunResult;
+using test::WaitUntil;
 
 RunResult RunTool(const std::vector<std::string>& args, double seconds = 30) {
     return test::Run(args, {}, seconds);
-}
-
-bool WaitUntil(const std::function<bool()>& condition, double seconds = 20) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 // ---- the virtual X server -----------------------------------------------------------------
@@ -92,7 +77,7 @@ class VirtualScreen {
 
     // A rectangle of the screen as it is now.
     test::Image Grab(int left, int top, int width, int height) const {
-        std::string dump = ReadFile(folder_.path() / "Xvfb_screen0");
+        std::string dump = ReadText(folder_.path() / "Xvfb_screen0");
         test::Image image;
         if (dump.size() < 100)
             return image;
@@ -683,15 +668,6 @@ bool RequestClose(const std::string& display, const std::string& name) {
     return sent;
 }
 
-// The highest frame number among the captures of one run, -1 for none.
-int LastCapturedFrame(const fs::path& folder) {
-    int last = -1;
-    for (const std::string& name : Files(folder))
-        if (name.size() == 15 && name.ends_with(".png"))
-            last = std::max(last, std::atoi(name.c_str() + 7));
-    return last;
-}
-
 // A close request in the middle of a 1000-frame demo ends the program within a frame or two,
 // cleanly: from the window manager's close button, and from the window destroyed by another
 // client. Escape stops the demo as soon, and the launcher then ends as it does after its
@@ -725,7 +701,7 @@ TEST_F(X11Test, ACloseRequestDuringALongDemoEndsTheProgramAtOnce) {
         EXPECT_LE(last - before, destroy ? 4 : 2) << "frames drawn after the request";
         EXPECT_LT(last, 500);
         // The measured run says it was stopped, with the frames it drew.
-        std::string times = ReadFile(report);
+        std::string times = ReadText(report);
         std::size_t frames = times.find("\"frames\": ");
         ASSERT_NE(frames, std::string::npos) << times;
         EXPECT_NEAR(std::atoi(times.c_str() + frames + 10), last + 1, 1) << times;

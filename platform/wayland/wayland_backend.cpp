@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <linux/input-event-codes.h>
 #include <mutex>
 #include <poll.h>
@@ -56,47 +55,6 @@ void KeepLibraryLog(const char* format, va_list args) {
                      name.c_str());
     });
     _exit(1);
-}
-
-// The compositor can go while Mesa waits in a swap for a buffer to come back, on an event queue
-// of its own that this back end never reads. So a thread of the back end's own waits for the
-// hang-up on the connection and ends the program from there. It reads nothing.
-void WatchConnection(int connection, int wake, std::string name) {
-    pollfd watched[2] = {{connection, POLLRDHUP, 0}, {wake, POLLIN, 0}};
-    for (;;) {
-        if (poll(watched, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (watched[1].revents != 0 || (watched[0].revents & POLLNVAL) != 0)
-            return;
-        if ((watched[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
-            CompositorLost(name);
-    }
-}
-
-void StartWatchdog() {
-    if (pipe2(g_wl.watchdogWake, O_CLOEXEC) != 0) {
-        g_wl.watchdogWake[0] = g_wl.watchdogWake[1] = -1;
-        return;
-    }
-    g_wl.watchdog = std::thread(WatchConnection, wl_display_get_fd(g_wl.display),
-                                g_wl.watchdogWake[0], g_wl.displayName);
-}
-
-void StopWatchdog() {
-    if (g_wl.watchdog.joinable()) {
-        char byte = 0;
-        while (write(g_wl.watchdogWake[1], &byte, 1) < 0 && errno == EINTR) {
-        }
-        g_wl.watchdog.join();
-    }
-    for (int& fd : g_wl.watchdogWake) {
-        if (fd >= 0)
-            close(fd);
-        fd = -1;
-    }
 }
 
 // ---- shared-memory buffers ----------------------------------------------------------------
@@ -433,7 +391,10 @@ bool Open(std::string& error) {
         Close();
         return false;
     }
-    StartWatchdog();
+    // Mesa waits in a swap for a buffer to come back on an event queue of its own, which this
+    // back end never reads.
+    StartConnectionWatch(g_wl.watchdog, wl_display_get_fd(g_wl.display), CompositorLost,
+                         g_wl.displayName);
 
     // As for X11: frames as 8-bit channels, Mesa quiet, no shader cache thread to wait for.
     setenv("allow_rgb10_configs", "false", 0);
@@ -457,7 +418,7 @@ void DestroyLayer(const SurfaceLayer& layer) {
 void Close() {
     if (!g_wl.display)
         return;
-    StopWatchdog();
+    StopConnectionWatch(g_wl.watchdog);
     ForgetKeymap();
     paint::ReleaseFont();
     if (!g_wl.lost) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/backend.h"
+#include "platform/connection_watch.h"
 #include "platform/x11/x11_dialog.h"
 
 #include <wayland-client.h>
@@ -10,7 +11,6 @@
 
 #include <deque>
 #include <string>
-#include <thread>
 #include <vector>
 
 struct xdg_wm_base;
@@ -82,9 +82,8 @@ struct WaylandState {
     Toplevel* box = nullptr;
     bool boxDone = false;
     std::vector<HWND> windows; // dialogs that exist, oldest first
-    // Watches the connection for the compositor going away; woken through the pipe to stop.
-    std::thread watchdog;
-    int watchdogWake[2] = {-1, -1};
+    // Ends the program when the compositor goes away.
+    ConnectionWatch watchdog;
 };
 
 extern WaylandState g_wl;

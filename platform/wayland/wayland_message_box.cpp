@@ -1,6 +1,7 @@
 // A message box: a small toplevel with the text and an OK button, the dialog its parent. It is
 // modal: until it closes (a click in it, a key, or the compositor's close) the dialog's input is
 // dropped.
+#include "platform/message_box_layout.h"
 #include "platform/wayland/wayland_internal.h"
 
 #include <xdg-shell-client-protocol.h>
@@ -11,53 +12,36 @@ namespace wayland {
 
 namespace {
 
-constexpr int kMargin = 16;
-constexpr int kButtonWidth = 80;
-constexpr int kButtonHeight = 28;
-constexpr int kMinimumWidth = 200;
-
 struct BoxLayout {
     std::vector<std::u16string> lines;
-    int lineHeight = 0;
-    int width = 0, height = 0;
-    RECT button{};
+    MessageBoxPlaces places;
 };
 
 BoxLayout LayOut(const std::u16string& text) {
     BoxLayout layout;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = text.find(u'\n', start);
-        layout.lines.push_back(text.substr(start, end - start));
-        if (end == std::u16string::npos)
-            break;
-        start = end + 1;
-    }
-    layout.lineHeight = paint::LineHeight() + 2;
+    layout.lines = MessageBoxLines(text);
     int textWidth = 0;
     for (const std::u16string& line : layout.lines)
         textWidth = std::max(textWidth, paint::TextWidth(line));
-    layout.width = std::min(4096, std::max(kMinimumWidth, textWidth + 2 * kMargin));
-    int textHeight = static_cast<int>(layout.lines.size()) * layout.lineHeight;
-    layout.height = std::min(4096, kMargin + textHeight + kMargin + kButtonHeight + kMargin);
-    int buttonLeft = (layout.width - kButtonWidth) / 2;
-    int buttonTop = layout.height - kMargin - kButtonHeight;
-    layout.button = {buttonLeft, buttonTop, buttonLeft + kButtonWidth, buttonTop + kButtonHeight};
+    // A larger box would be a shared-memory buffer beyond any screen.
+    layout.places = PlaceMessageBox(static_cast<int>(layout.lines.size()), textWidth,
+                                    paint::LineHeight(), 4096);
     return layout;
 }
 
 void PaintBox(Toplevel& box, const BoxLayout& layout) {
-    ShmBuffer* buffer = FreeBuffer(box, layout.width, layout.height);
+    const MessageBoxPlaces& places = layout.places;
+    ShmBuffer* buffer = FreeBuffer(box, places.width, places.height);
     if (!buffer)
         return;
     using namespace paint;
-    Fill(*buffer, {0, 0, layout.width, layout.height}, kBoxFace);
-    int y = kMargin;
+    Fill(*buffer, {0, 0, places.width, places.height}, kBoxFace);
+    int y = kMessageBoxMargin;
     for (const std::u16string& line : layout.lines) {
-        Text(*buffer, kMargin, y, line, kText, kBoxFace);
-        y += layout.lineHeight;
+        Text(*buffer, kMessageBoxMargin, y, line, kText, kBoxFace);
+        y += places.lineHeight;
     }
-    Button(*buffer, layout.button, u"OK", true, false);
+    Button(*buffer, places.button, u"OK", true, false);
     PresentBuffer(box, *buffer);
 }
 
@@ -68,7 +52,8 @@ void RunMessageBox(HWND owner, const std::u16string& caption, const std::u16stri
     Toplevel box;
     g_wl.box = &box;
     g_wl.boxDone = false;
-    if (OpenToplevel(box, caption, layout.width, layout.height, NativeOf(owner)->top.toplevel)) {
+    if (OpenToplevel(box, caption, layout.places.width, layout.places.height,
+                     NativeOf(owner)->top.toplevel)) {
         PaintBox(box, layout);
         while (!g_wl.boxDone && !g_wl.lost)
             DispatchEvents(true);

@@ -18,10 +18,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <thread>
 #include <unistd.h>
 
 X11State g_x11;
@@ -66,48 +64,6 @@ int ConnectionLost(Display*) {
     DisplayLost(g_x11.displayName);
 }
 
-// The display can go in the middle of a swap, where Mesa's own requests on the connection never
-// return once it has failed (its image upload loops) and Xlib never hears of it. So a thread of
-// the back end's own waits for the server's hang-up on the connection and ends the program from
-// there. It reads nothing: Xlib and Mesa keep the connection's data to themselves.
-void WatchConnection(int connection, int wake, std::string displayName) {
-    pollfd watched[2] = {{connection, POLLRDHUP, 0}, {wake, POLLIN, 0}};
-    for (;;) {
-        if (poll(watched, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (watched[1].revents != 0 || (watched[0].revents & POLLNVAL) != 0)
-            return;
-        if ((watched[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
-            DisplayLost(displayName);
-    }
-}
-
-void StartWatchdog() {
-    if (pipe2(g_x11.watchdogWake, O_CLOEXEC) != 0) {
-        g_x11.watchdogWake[0] = g_x11.watchdogWake[1] = -1;
-        return;
-    }
-    g_x11.watchdog = std::thread(WatchConnection, ConnectionNumber(g_x11.display),
-                                 g_x11.watchdogWake[0], g_x11.displayName);
-}
-
-void StopWatchdog() {
-    if (g_x11.watchdog.joinable()) {
-        char byte = 0;
-        while (write(g_x11.watchdogWake[1], &byte, 1) < 0 && errno == EINTR) {
-        }
-        g_x11.watchdog.join();
-    }
-    for (int& fd : g_x11.watchdogWake) {
-        if (fd >= 0)
-            close(fd);
-        fd = -1;
-    }
-}
-
 unsigned long Colour(unsigned short r, unsigned short g, unsigned short b, unsigned long other) {
     XColor colour{};
     colour.red = static_cast<unsigned short>(r * 257);
@@ -130,7 +86,9 @@ bool Open(std::string& error) {
     g_x11.displayName = DisplayString(display);
     XSetErrorHandler(ReportXError);
     XSetIOErrorHandler(ConnectionLost);
-    StartWatchdog();
+    // Mesa's own requests in a swap never return once the connection has failed (its image
+    // upload loops), and Xlib never hears of it.
+    StartConnectionWatch(g_x11.watchdog, ConnectionNumber(display), DisplayLost, g_x11.displayName);
 
     // A deep-colour screen would otherwise get 10-bit configurations, whose frames differ from
     // the same frames rendered off screen.
@@ -173,7 +131,7 @@ bool Open(std::string& error) {
 void Close() {
     if (!g_x11.display)
         return;
-    StopWatchdog();
+    StopConnectionWatch(g_x11.watchdog);
     // Safe after a lost connection too: Xlib then frees its own memory and sends nothing.
     if (g_x11.font)
         XFreeFont(g_x11.display, g_x11.font);

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "platform/backend.h"
+#include "platform/connection_watch.h"
 #include "platform/x11/x11_dialog.h"
 
 #include <X11/Xlib.h>
 
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 // A child window made for one EGL window surface. It lives until EGL has let go of the surface.
@@ -42,9 +42,8 @@ struct X11State {
     GC gc = nullptr;
     X11Colours colours{};
     std::vector<HWND> windows; // dialogs that exist, oldest first
-    // Watches the connection for the server going away; woken through the pipe to stop.
-    std::thread watchdog;
-    int watchdogWake[2] = {-1, -1};
+    // Ends the program when the server goes away.
+    ConnectionWatch watchdog;
 };
 
 extern X11State g_x11;

@@ -1,46 +1,28 @@
 // A message box: a small window with the text and an OK button over the dialog. It is modal:
 // until it closes (a click in it, a key, or the window manager's close) the dialog only repaints.
+#include "platform/message_box_layout.h"
 #include "platform/x11/x11_internal.h"
 
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
-constexpr int kMargin = 16;
-constexpr int kButtonWidth = 80;
-constexpr int kButtonHeight = 28;
-constexpr int kMinimumWidth = 200;
-
 struct BoxLayout {
-    std::vector<std::string> lines;
-    int lineHeight = 0;
-    int width = 0, height = 0;
-    RECT button{};
+    std::vector<std::string> lines; // Latin-1, as the core fonts take them
+    MessageBoxPlaces places;
 };
 
 BoxLayout LayOut(const std::u16string& text) {
     BoxLayout layout;
-    std::string latin1 = ToLatin1(text);
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = latin1.find('\n', start);
-        layout.lines.push_back(latin1.substr(start, end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    layout.lineHeight = FontAscent() + FontDescent() + 2;
+    layout.lines = MessageBoxLines(ToLatin1(text));
     int textWidth = 0;
     for (const std::string& line : layout.lines)
         textWidth = std::max(textWidth, TextWidth(line));
-    layout.width = std::max(kMinimumWidth, textWidth + 2 * kMargin);
-    int textHeight = static_cast<int>(layout.lines.size()) * layout.lineHeight;
-    layout.height = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
-    int buttonLeft = (layout.width - kButtonWidth) / 2;
-    int buttonTop = layout.height - kMargin - kButtonHeight;
-    layout.button = {buttonLeft, buttonTop, buttonLeft + kButtonWidth, buttonTop + kButtonHeight};
+    layout.places = PlaceMessageBox(static_cast<int>(layout.lines.size()), textWidth,
+                                    FontAscent() + FontDescent(), std::numeric_limits<int>::max());
     return layout;
 }
 
@@ -48,12 +30,13 @@ void PaintBox(Window box, const BoxLayout& layout) {
     Display* display = g_x11.display;
     XClearWindow(display, box);
     XSetForeground(display, g_x11.gc, g_x11.colours.text);
-    int y = kMargin + FontAscent();
+    int y = kMessageBoxMargin + FontAscent();
     for (const std::string& line : layout.lines) {
-        XDrawString(display, box, g_x11.gc, kMargin, y, line.data(), static_cast<int>(line.size()));
-        y += layout.lineHeight;
+        XDrawString(display, box, g_x11.gc, kMessageBoxMargin, y, line.data(),
+                    static_cast<int>(line.size()));
+        y += layout.places.lineHeight;
     }
-    PaintButton(box, layout.button, "OK", true);
+    PaintButton(box, layout.places.button, "OK", true);
     XFlush(display);
 }
 
@@ -62,8 +45,9 @@ void PaintBox(Window box, const BoxLayout& layout) {
 void RunMessageBox(HWND owner, const std::u16string& caption, const std::u16string& text) {
     Display* display = g_x11.display;
     BoxLayout layout = LayOut(text);
-    int x = owner->x + std::max(0, (owner->width - layout.width) / 2);
-    int y = owner->y + std::max(0, (owner->height - layout.height) / 2);
+    const MessageBoxPlaces& places = layout.places;
+    int x = owner->x + std::max(0, (owner->width - places.width) / 2);
+    int y = owner->y + std::max(0, (owner->height - places.height) / 2);
 
     // Light face and a dark edge, so the box stands out even where no window manager frames it.
     XSetWindowAttributes attributes{};
@@ -71,8 +55,8 @@ void RunMessageBox(HWND owner, const std::u16string& caption, const std::u16stri
     attributes.border_pixel = g_x11.colours.border;
     attributes.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask;
     Window box = XCreateWindow(
-        display, DefaultRootWindow(display), x, y, static_cast<unsigned>(layout.width),
-        static_cast<unsigned>(layout.height), 1, CopyFromParent, InputOutput, CopyFromParent,
+        display, DefaultRootWindow(display), x, y, static_cast<unsigned>(places.width),
+        static_cast<unsigned>(places.height), 1, CopyFromParent, InputOutput, CopyFromParent,
         CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
     SetWindowTitle(box, caption);
     XSetTransientForHint(display, box, NativeOf(owner)->window);
@@ -81,8 +65,8 @@ void RunMessageBox(HWND owner, const std::u16string& caption, const std::u16stri
     hints.flags = USPosition | PMinSize | PMaxSize;
     hints.x = x;
     hints.y = y;
-    hints.min_width = hints.max_width = layout.width;
-    hints.min_height = hints.max_height = layout.height;
+    hints.min_width = hints.max_width = places.width;
+    hints.min_height = hints.max_height = places.height;
     XSetWMNormalHints(display, box, &hints);
 
     Window previousFocus = None;

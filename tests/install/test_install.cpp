@@ -3,17 +3,19 @@
 // where it was installed, and with no system-wide installation able to stand in for it.
 #include "demos/frame_name.h"
 #include "support/test_support.h"
+#include "support/text_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <unistd.h>
 
 namespace {
+
+using test::ReadText;
 
 namespace fs = std::filesystem;
 
@@ -284,11 +286,6 @@ TEST_F(Package, UnpackedRunsFromElsewhere) {
     fs::path program = unpacked.path() / "usr" / "bin" / "quillory";
     ExpectTexturedFountain(program);
     ExpectSampleCovers(program);
-}
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(Manual, DocumentsEveryOptionOfHelpAndTheProgramsVersion) {

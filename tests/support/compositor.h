@@ -5,14 +5,13 @@
 #pragma once
 
 #include "support/test_support.h"
+#include "support/text_file.h"
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace test {
@@ -55,15 +54,14 @@ class Compositor {
                 "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "sway", "-c", config.string()});
         }
         // Ready once its socket is there, and for sway its control socket too.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (server_->started() && std::chrono::steady_clock::now() < deadline) {
-            if (server_->Wait(0.05).has_value())
-                break;
+        bool ended = false;
+        auto ready = [&] {
+            ended = server_->Wait(0).has_value();
             FindSockets();
-            if (!socket_.empty() && (kind == Kind::Weston || !control_.empty()))
-                return;
-        }
-        socket_.clear();
+            return ended || (!socket_.empty() && (kind == Kind::Weston || !control_.empty()));
+        };
+        if (!server_->started() || !WaitUntil(ready) || ended)
+            socket_.clear();
     }
     ~Compositor() { Stop(); }
     Compositor(const Compositor&) = delete;
@@ -88,13 +86,6 @@ class Compositor {
     }
 
   private:
-    static void WriteText(const std::filesystem::path& file, const std::string& text) {
-        if (FILE* out = std::fopen(file.c_str(), "w")) {
-            std::fputs(text.c_str(), out);
-            std::fclose(out);
-        }
-    }
-
     void FindSockets() {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(runtime_, error)) {

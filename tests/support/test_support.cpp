@@ -1,4 +1,5 @@
 #include "support/test_support.h"
+#include "support/text_file.h"
 
 #include "platform/codepage.h"
 #include "platform/imaging.h"
@@ -6,10 +7,11 @@
 #include "toolkit/image_decode.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace test {
@@ -37,13 +39,6 @@ void ForgetImagingLeftovers() {
     }
 }
 
-static std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 static ProcessOptions KeptOutput(const std::filesystem::path& folder,
                                  const std::vector<std::string>& environment) {
     return {.environment = environment,
@@ -60,9 +55,19 @@ RunResult Run(const std::vector<std::string>& args, const std::vector<std::strin
     process.Kill();
     RunResult result;
     result.status = end ? end->status : -1;
-    result.out = ReadFile(scratch.path() / "out");
-    result.err = ReadFile(scratch.path() / "err");
+    result.out = ReadText(scratch.path() / "out");
+    result.err = ReadText(scratch.path() / "err");
     return result;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
 }
 
 RunResult RunQuillory(const std::vector<std::string>& args,
@@ -103,11 +108,11 @@ void Child::Signal(int signal) {
 }
 
 std::string Child::out() const {
-    return ReadFile(folder_.path() / "out");
+    return ReadText(folder_.path() / "out");
 }
 
 std::string Child::err() const {
-    return ReadFile(folder_.path() / "err");
+    return ReadText(folder_.path() / "err");
 }
 
 std::vector<std::string> Files(const std::filesystem::path& folder) {
@@ -123,6 +128,14 @@ Image ReadPng(const std::filesystem::path& file) {
     if (!ReadPngRgb(file, image.width, image.height, image.rgb))
         image = Image{};
     return image;
+}
+
+int LastCapturedFrame(const std::filesystem::path& folder) {
+    int last = -1;
+    for (const std::string& name : Files(folder))
+        if (name.size() == 15 && name.ends_with(".png"))
+            last = std::max(last, std::atoi(name.c_str() + 7));
+    return last;
 }
 
 } // namespace test

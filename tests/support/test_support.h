@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ RunResult RunQuillory(const std::vector<std::string>& args,
                       const std::vector<std::string>& environment = {},
                       const std::string& binary = QUILLORY_BINARY);
 
+// Asks `condition` every 50 ms until it holds (true) or `seconds` have passed (false).
+bool WaitUntil(const std::function<bool()>& condition, double seconds = 20);
+
 // Whether an executable of this name is in one of PATH's folders.
 bool InPath(const std::string& tool);
 
@@ -87,5 +91,8 @@ Image ReadPng(const std::filesystem::path& file);
 
 // The names of the files in a folder, sorted.
 std::vector<std::string> Files(const std::filesystem::path& folder);
+
+// The highest frame number among a run's captures in the folder; -1 for none.
+int LastCapturedFrame(const std::filesystem::path& folder);
 
 } // namespace test

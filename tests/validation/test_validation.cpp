@@ -9,12 +9,12 @@
 #include "platform/png_file.h"
 #include "platform/temp_folder.h"
 #include "support/test_support.h"
+#include "support/text_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <regex>
 #include <set>
@@ -25,14 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteText(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
+using test::ReadText;
+using test::WriteText;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
