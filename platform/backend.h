@@ -66,13 +66,13 @@ struct WindowBackend {
     void (*paintStatusLine)(HWND window);
     // The three below may be null where nothing is drawn or waited for.
     // One control again, as it looks now (its focus changed).
-    void (*paintControl)(HWND window, WORD id);
+    void (*paintControl)(HWND window, WORD id) = nullptr;
     // The window's preview changed.
-    void (*paintPreview)(HWND window);
+    void (*paintPreview)(HWND window) = nullptr;
     // The last frame drawn on the window stays, with `hint` over its foot, until a key or a click
     // (Continue) or the window's close (Close). Input that came before the call is dropped
     // first, as pollRequests drops it. Returns at once where nothing can be seen or typed.
-    WindowRequest (*holdFrame)(HWND window, const std::u16string& hint);
+    WindowRequest (*holdFrame)(HWND window, const std::u16string& hint) = nullptr;
     // The EGL platform (eglGetPlatformDisplay) and its native display.
     EGLenum eglPlatform;
     void* (*eglNativeDisplay)();
