@@ -8,7 +8,6 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -35,9 +34,7 @@ TEST(Capture, AnInterruptedRunLeavesOnlyWholeFrames) {
             {QUILLORY_BINARY, "--headless", "--no-sleep", "--capture", dir.path().string()},
             {.output = "/dev/null", .defaultSignals = {signalNumber}});
         ASSERT_TRUE(program.started()) << program.error();
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!Writing(dir.path()) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        test::WaitUntil([&] { return Writing(dir.path()); }, 120, std::chrono::microseconds(200));
         program.Signal(signalNumber);
         ProcessEnd end = program.Wait();
         EXPECT_EQ(end.signal, signalNumber) << end.status;

@@ -22,7 +22,6 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -387,9 +386,7 @@ TEST(DemoRuns, ASignalDuringAReportWritesTheRunsSoFar) {
                              "1", "--report", report.string(), "--capture", dir.path().string(),
                              "--capture-frames", "5"});
         fs::path fifth = dir.path() / FrameFileName(28, 5);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!fs::exists(fifth) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        test::WaitUntil([&] { return fs::exists(fifth); }, 60, std::chrono::milliseconds(20));
         ASSERT_TRUE(fs::exists(fifth)) << program.err();
         program.Signal(signal);
         EXPECT_EQ(program.Wait(20), 128 + signal);

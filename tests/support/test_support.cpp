@@ -60,12 +60,13 @@ RunResult Run(const std::vector<std::string>& args, const std::vector<std::strin
     return result;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, double seconds) {
+bool WaitUntil(const std::function<bool()>& condition, double seconds,
+               std::chrono::microseconds step) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(step);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "platform/process.h"
 #include "platform/temp_folder.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -50,8 +51,9 @@ RunResult RunQuillory(const std::vector<std::string>& args,
                       const std::vector<std::string>& environment = {},
                       const std::string& binary = QUILLORY_BINARY);
 
-// Asks `condition` every 50 ms until it holds (true) or `seconds` have passed (false).
-bool WaitUntil(const std::function<bool()>& condition, double seconds = 20);
+// Asks `condition` every `step` until it holds (true) or `seconds` have passed (false).
+bool WaitUntil(const std::function<bool()>& condition, double seconds = 20,
+               std::chrono::microseconds step = std::chrono::milliseconds(50));
 
 // Whether an executable of this name is in one of PATH's folders.
 bool InPath(const std::string& tool);
