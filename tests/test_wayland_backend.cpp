@@ -340,11 +340,11 @@ TEST_F(SwayTest, TheFocusShowsAndTheLastFrameWaitsForAnAnswer) {
         focusedFirst = buttons();
         firstFocused = button1();
         secondPlain = button2();
-        // Drawn: Demo02's face beside its border.
-        std::size_t face = (4u * 72u + 2u) * 3u;
-        return secondPlain.rgb.size() > face && secondPlain.rgb[face] == 0xE1;
-    })) << "the launcher does not show";
-    EXPECT_NE(firstFocused.rgb, secondPlain.rgb) << "the focus does not show";
+        // Inside the border, where the ring stands on Demo01 and the face shows on Demo02.
+        std::size_t ring = (4u * 72u + 2u) * 3u;
+        return firstFocused.rgb.size() > ring && secondPlain.rgb.size() > ring &&
+               firstFocused.rgb[ring] == 0x1E && secondPlain.rgb[ring] == 0xE1;
+    })) << "the focus does not show";
     // A click on the face gives the window the keyboard, whatever the compositor did at its start.
     ASSERT_EQ(ClickAt(kEmptyX, kEmptyY), 0);
     ASSERT_EQ(Type("Down"), 0);
