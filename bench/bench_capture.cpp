@@ -9,6 +9,7 @@
 //   bench_capture [--pairs N] [Google Benchmark's options]
 #include "demos/capture.h"
 #include "demos/frame_name.h"
+#include "platform/memory.h"
 #include "platform/png_file.h"
 #include "platform/temp_folder.h"
 
@@ -162,6 +163,8 @@ bool CaptureRunBesidePlainRun(int pairs) {
 }
 
 int main(int argc, char** argv) {
+    // The writer's memory as the program keeps it.
+    KeepFreedMemoryForReuse();
     int pairs = bench::Pairs(argc, argv);
     bool met = CaptureRunBesidePlainRun(pairs);
     benchmark::Initialize(&argc, argv);

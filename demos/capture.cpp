@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <future>
 #include <map>
 #include <system_error>
@@ -40,29 +41,34 @@ fs::path FramePath(int frame) {
     return g_settings.folder / FrameFileName(g_demo, frame, g_runsOfDemo[g_demo]);
 }
 
-// The frame being encoded and written on another core while the next one is drawn: its error,
-// empty once written. One at a time, so that at most two frames' pixels are held.
-std::future<std::string> g_writing;
+// Frames being encoded and written on other cores while the next ones are drawn, oldest first:
+// each one's error, empty once written. Two at most, so that at most three frames' pixels are
+// held: one frame's encoding takes longer than drawing the next.
+std::deque<std::future<std::string>> g_writing;
+constexpr std::size_t kFramesBeingWritten = 2;
 
-void WaitForWriting() {
-    if (!g_writing.valid())
-        return;
-    if (std::string error = g_writing.get(); !error.empty())
-        Fail(error);
+// Until no more than `pending` frames are still being written.
+void WaitForWriting(std::size_t pending = 0) {
+    while (g_writing.size() > pending) {
+        std::string error = g_writing.front().get();
+        g_writing.pop_front();
+        if (!error.empty())
+            Fail(error);
+    }
 }
 
 // The pixels go with the frame to the writer; the next frame is read into a new buffer. GL's rows
 // start at the bottom; a picture file's at the top.
 void Save(int frame, int width, int height) {
-    WaitForWriting();
-    g_writing = std::async(std::launch::async, [file = FramePath(frame), width, height,
-                                                pixels = std::move(g_pixels)] {
+    WaitForWriting(kFramesBeingWritten - 1);
+    g_writing.push_back(std::async(std::launch::async, [file = FramePath(frame), width, height,
+                                                        pixels = std::move(g_pixels)] {
         std::string error;
         std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(width) * 4;
         WritePng(file, width, height, 4,
                  pixels.data() + static_cast<std::size_t>(height - 1) * width * 4, -stride, error);
         return error;
-    });
+    }));
     g_pixels.clear();
 }
 

@@ -54,8 +54,9 @@ constexpr std::size_t kMaxChunk = 1u << 30;
 
 // Each row is Sub-filtered (every byte less the same byte of the pixel to its left) and the whole
 // picture compressed at once by libdeflate at level 2. Measured on every reference frame and on
-// Demo32's busiest frames: about four times faster than libpng trying each filter on each row
-// at zlib's fastest level, and no file more than 1.08 times as large (most are smaller).
+// Demo32's busiest frames (bench/bench_capture): under half the time of libpng trying each filter
+// on each row at zlib's fastest level, and no file more than 1.08 times as large (most are
+// smaller).
 // libdeflate's level 1 is slower than 2 on mostly flat frames; Up is larger on particles.
 // False with `why` empty when the stream could not be written.
 bool EncodePng(std::FILE* out, int width, int height, int channels, const std::uint8_t* top,
@@ -68,9 +69,10 @@ bool EncodePng(std::FILE* out, int width, int height, int channels, const std::u
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3 + 1;
     std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
         libdeflate_alloc_compressor(2));
-    std::vector<std::uint8_t> filtered, packed;
+    std::vector<std::uint8_t> filtered, packed, colours;
     try {
         filtered.resize(rowBytes * static_cast<std::size_t>(height));
+        colours.resize(rowBytes - 1);
         if (compressor)
             packed.resize(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
     } catch (const std::bad_alloc&) {
@@ -82,16 +84,26 @@ bool EncodePng(std::FILE* out, int width, int height, int channels, const std::u
         why = "not enough memory to encode the picture";
         return false;
     }
+    // The row's colours first, then each byte less the one a pixel before it: two plain loops
+    // that the compiler turns into vector code, where one loop carrying the left pixel is not.
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = top + y * stride;
         std::uint8_t* row = &filtered[static_cast<std::size_t>(y) * rowBytes];
         *row++ = 1; // Sub
-        std::uint8_t left[3] = {0, 0, 0};
-        for (int x = 0; x < width; ++x, in += channels, row += 3)
-            for (int c = 0; c < 3; ++c) {
-                row[c] = static_cast<std::uint8_t>(in[c] - left[c]);
-                left[c] = in[c];
+        const std::size_t bytes = rowBytes - 1;
+        const std::uint8_t* rgb = in;
+        if (channels != 3) {
+            for (std::size_t x = 0, i = 0; i < bytes; ++x, i += 3) {
+                colours[i] = in[x * channels];
+                colours[i + 1] = in[x * channels + 1];
+                colours[i + 2] = in[x * channels + 2];
             }
+            rgb = colours.data();
+        }
+        for (std::size_t i = 0; i < 3 && i < bytes; ++i)
+            row[i] = rgb[i];
+        for (std::size_t i = 3; i < bytes; ++i)
+            row[i] = static_cast<std::uint8_t>(rgb[i] - rgb[i - 3]);
     }
     std::size_t size = libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(),
                                                 packed.data(), packed.size());
