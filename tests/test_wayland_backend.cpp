@@ -1,7 +1,7 @@
 // The Wayland back end under compositors that each test starts for itself: Weston's headless back
 // end for what is drawn and for losing the compositor, sway's (run as `nobody`) for a person's
-// input: clicks through the seat's cursor, keys typed by wtype, and the toplevel's close. Skipped
-// where a compositor is not installed.
+// input: clicks through the seat's cursor, keys typed by wtype, and the toplevel's close, with
+// the screen read by grim. Skipped where a compositor or a tool is not installed.
 #include "demos/frame_name.h"
 #include "launcher/resources.h"
 #include "platform/backend.h"

@@ -1,6 +1,7 @@
 // Drawing the dialog into shared memory: a flat face with its push buttons at their template
-// positions and the status line, in the look of the X11 window. Text is drawn by the platform's
-// own GDI (FreeType through fontconfig), so it is not limited to Latin-1.
+// positions, the focus ring, the status line and the preview, in the look of the X11 window. Text
+// is drawn by the platform's own GDI (FreeType through fontconfig), so it is not limited to
+// Latin-1.
 #include "platform/wayland/wayland_internal.h"
 
 #include "platform/dialog_look.h"
