@@ -38,3 +38,9 @@ WPARAM VirtualKeyFromKeySym(unsigned long keySym) {
             return range.key + (keySym - range.first);
     return 0;
 }
+
+bool IsModifierKeySym(unsigned long keySym) {
+    return (keySym >= XK_Shift_L && keySym <= XK_Hyper_R) ||
+           (keySym >= XK_ISO_Lock && keySym <= XK_ISO_Level5_Lock) || keySym == XK_Mode_switch ||
+           keySym == XK_Num_Lock;
+}

@@ -6,3 +6,5 @@
 
 // The virtual key of a key symbol; 0 for keys that have none here.
 WPARAM VirtualKeyFromKeySym(unsigned long keySym);
+// Shift, Control and the other keys that only change what another key means.
+bool IsModifierKeySym(unsigned long keySym);

@@ -1,7 +1,7 @@
 // The Wayland back end under compositors that each test starts for itself: Weston's headless back
 // end for what is drawn and for losing the compositor, sway's (run as `nobody`) for a person's
-// input: clicks through the seat's cursor, keys typed by wtype, and the toplevel's close. Skipped
-// where a compositor is not installed.
+// input: clicks through the seat's cursor, keys typed by wtype, and the toplevel's close, with
+// the screen read by grim. Skipped where a compositor or a tool is not installed.
 #include "demos/frame_name.h"
 #include "launcher/resources.h"
 #include "platform/backend.h"
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -253,6 +254,24 @@ class SwayTest : public ::testing::Test {
                          10)
             .status;
     }
+    // What the screen shows in the rectangle, through the compositor's screen copy; empty when
+    // that fails.
+    test::Image Grab(int x, int y, int width, int height) {
+        TempFolder folder;
+        fs::path file = folder.path() / "screen.png";
+        std::string geometry = std::to_string(x) + "," + std::to_string(y) + " " +
+                               std::to_string(width) + "x" + std::to_string(height);
+        if (test::Run({"grim", "-g", geometry, file.string()},
+                      {"WAYLAND_DISPLAY=" + sway_->socket()}, 10)
+                .status != 0)
+            return {};
+        return test::ReadPng(file);
+    }
+    // The strip with the hint over the foot of a held frame, in the window's `height`.
+    bool HintShown(int height) {
+        test::Image pixel = Grab(2, height - 3, 1, 1);
+        return pixel.rgb == std::vector<std::uint8_t>{0x20, 0x22, 0x28};
+    }
     // The window is on the screen where the configuration puts it, at the layout's origin: only
     // then do the cursor's positions fall where the test means them.
     bool Shown() {
@@ -298,6 +317,81 @@ TEST_F(SwayTest, AClickedDemoRunsAndTheLauncherComesBack) {
     EXPECT_EQ(program.Wait(30), 0);
     EXPECT_EQ(program.err(), "");
     EXPECT_EQ(Files(captures.path()), std::vector<std::string>{FrameFileName(3, 0)});
+}
+
+// The keyboard focus shows on its button and the arrows move it; the preview beside the buttons
+// follows the pointer. Return runs the focused Demo01, whose frame then stays with the hint over
+// its foot: a click on Demo03 answers the hint and runs nothing.
+TEST_F(SwayTest, TheFocusShowsAndTheLastFrameWaitsForAnAnswer) {
+    if (!test::InPath("grim"))
+        GTEST_SKIP() << "grim is not installed";
+    TempFolder captures;
+    Child program({QUILLORY_BINARY, "--interactive", "--enable-all", "--screen", "640x480",
+                   "--capture", captures.path().string(), "--capture-frames", "0"},
+                  Under(*sway_));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(); })) << program.err();
+    // Demo01 above Demo02: their faces without the captions' rows; the top of the preview.
+    auto buttons = [&] { return Grab(14, 21, 72, 62); };
+    auto button1 = [&] { return Grab(14, 21, 72, 8); };
+    auto button2 = [&] { return Grab(14, 54, 72, 8); };
+    auto preview = [&] { return Grab(500, 20, 100, 40); };
+    test::Image focusedFirst, firstFocused, secondPlain;
+    ASSERT_TRUE(WaitUntil([&] {
+        focusedFirst = buttons();
+        firstFocused = button1();
+        secondPlain = button2();
+        // Inside the border, where the ring stands on Demo01 and the face shows on Demo02.
+        std::size_t ring = (4u * 72u + 2u) * 3u;
+        return firstFocused.rgb.size() > ring && secondPlain.rgb.size() > ring &&
+               firstFocused.rgb[ring] == 0x1E && secondPlain.rgb[ring] == 0xE1;
+    })) << "the focus does not show";
+    // A click on the face gives the window the keyboard, whatever the compositor did at its start.
+    ASSERT_EQ(ClickAt(kEmptyX, kEmptyY), 0);
+    ASSERT_EQ(Type("Down"), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        return button2().rgb == firstFocused.rgb && button1().rgb == secondPlain.rgb;
+    })) << "Down did not move the focus to Demo02";
+    ASSERT_EQ(Type("Up"), 0);
+    EXPECT_TRUE(WaitUntil([&] { return buttons().rgb == focusedFirst.rgb; }))
+        << "Up did not bring it back";
+
+    test::Image focusedPreview = preview();
+    EXPECT_NE(std::count(focusedPreview.rgb.begin(), focusedPreview.rgb.end(), 0xEC),
+              static_cast<std::ptrdiff_t>(focusedPreview.rgb.size()))
+        << "no preview picture";
+    ASSERT_EQ(Sway({"seat seat0 cursor set " + std::to_string(kDemo03X) + " " +
+                    std::to_string(kDemo03Y)}),
+              0);
+    EXPECT_TRUE(WaitUntil([&] { return preview().rgb != focusedPreview.rgb; }))
+        << "the preview did not follow the pointer";
+    ASSERT_EQ(
+        Sway({"seat seat0 cursor set " + std::to_string(kEmptyX) + " " + std::to_string(kEmptyY)}),
+        0);
+    EXPECT_TRUE(WaitUntil([&] { return preview().rgb == focusedPreview.rgb; }))
+        << "the preview did not come back to the focused demo";
+
+    ASSERT_EQ(Type("Return"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return HintShown(480); }, 60)) << program.err();
+    EXPECT_EQ(Files(captures.path()), std::vector<std::string>{FrameFileName(1, 0)});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Above the hint and the pointer, the screen is the frame Demo01 drew.
+    const int above = kEmptyY - 10;
+    test::Image frame = test::ReadPng(captures.path() / FrameFileName(1, 0));
+    ASSERT_EQ(frame.height, 480);
+    frame.rgb.resize(static_cast<std::size_t>(640) * above * 3);
+    EXPECT_TRUE(Grab(0, 0, 640, above).rgb == frame.rgb) << "the frame did not stay";
+    EXPECT_TRUE(HintShown(480));
+
+    ASSERT_EQ(ClickAt(kDemo03X, kDemo03Y), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !HintShown(480); })) << "the click did not answer";
+    EXPECT_TRUE(WaitUntil([&] { return buttons().rgb == focusedFirst.rgb; }))
+        << "the launcher did not come back";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(Files(captures.path()), std::vector<std::string>{FrameFileName(1, 0)})
+        << "the click that answered the hint ran a demo";
+    ASSERT_EQ(Type("Escape"), 0);
+    EXPECT_EQ(program.Wait(30), 0);
+    EXPECT_EQ(program.err(), "");
 }
 
 // Escape in the middle of a 1000-frame demo stops it within a few frames, and the launcher ends

@@ -18,7 +18,7 @@ if [ "${1:-}" != --program ]; then
     clang libclang-rt-14-dev clang-format
     libgtest-dev libgmock-dev googletest libbenchmark-dev libtag1-dev
     xvfb xauth x11-utils xdotool python3 groff-base chromium
-    weston sway wtype
+    weston sway wtype grim
   )
 fi
 

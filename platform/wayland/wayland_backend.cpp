@@ -5,7 +5,9 @@
 // a compositor that asks for another size (the dialog keeps the size the program gave it).
 #include "platform/wayland/wayland_internal.h"
 
+#include "platform/dialog_look.h"
 #include "platform/key_symbols.h"
+#include "platform/system.h"
 #include "platform/wide.h"
 
 #include <EGL/eglext.h>
@@ -194,6 +196,11 @@ void PointerButton(void*, wl_pointer*, std::uint32_t, std::uint32_t time, std::u
         return;
     }
     HWND window = DialogOfSurface(g_wl.pointerSurface);
+    if (g_wl.holding) {
+        if (window == g_wl.holding && state == WL_POINTER_BUTTON_STATE_PRESSED)
+            g_wl.holdAnswered = true;
+        return;
+    }
     if (!window || button != BTN_LEFT)
         return;
     WaylandWindow* native = NativeOf(window);
@@ -279,6 +286,11 @@ void KeyChanged(void*, wl_keyboard*, std::uint32_t, std::uint32_t time, std::uin
     // are the keymap's less 8.
     const xkb_keysym_t* symbols = nullptr;
     int count = xkb_keymap_key_get_syms_by_level(g_wl.keymap, key + 8, 0, 0, &symbols);
+    if (g_wl.holding) {
+        if (window == g_wl.holding && count > 0 && !IsModifierKeySym(symbols[0]))
+            g_wl.holdAnswered = true;
+        return;
+    }
     WPARAM virtualKey = count > 0 ? VirtualKeyFromKeySym(symbols[0]) : 0;
     if (virtualKey != 0)
         g_wl.messages.push_back(MSG{window, WM_KEYDOWN, virtualKey, 1, time, {}});
@@ -572,7 +584,98 @@ WindowRequest ShowDialogAgain(HWND window) {
         }
         PaintDialog(window);
         wl_display_flush(g_wl.display);
+        // The pointer's moves while the frames were drawn were dropped with the rest: the dialog
+        // hears where it is now, as if it had just moved there.
+        if (g_wl.pointerSurface == native->top.surface)
+            g_wl.messages.push_back(MSG{window,
+                                        WM_MOUSEMOVE,
+                                        KeyFlags() & ~MK_LBUTTON,
+                                        PointParam(g_wl.pointerX, g_wl.pointerY),
+                                        0,
+                                        {window->x + g_wl.pointerX, window->y + g_wl.pointerY}});
     }
+    return result;
+}
+
+// The hint stands in a subsurface of its own over the foot of the frame: the frame's surface
+// belongs to EGL. Like the frame's, it takes no input.
+struct HintLayer {
+    wl_surface* surface = nullptr;
+    wl_subsurface* subsurface = nullptr;
+    ShmBuffer* buffer = nullptr;
+};
+
+HintLayer ShowHint(HWND window, WaylandWindow& native, const std::u16string& hint) {
+    HintLayer layer;
+    HintPlaces places = PlaceHint(window->width, window->height, paint::LineHeight());
+    int width = places.strip.right - places.strip.left;
+    int height = places.strip.bottom - places.strip.top;
+    layer.buffer = NewBuffer(width, height);
+    if (!layer.buffer)
+        return layer;
+    paint::Fill(*layer.buffer, {0, 0, width, height}, kHintFaceColour);
+    paint::Text(*layer.buffer, places.textX, places.textTop - places.strip.top, hint,
+                kHintTextColour, kHintFaceColour);
+    layer.surface = wl_compositor_create_surface(g_wl.compositor);
+    wl_region* nothing = wl_compositor_create_region(g_wl.compositor);
+    wl_surface_set_input_region(layer.surface, nothing);
+    wl_region_destroy(nothing);
+    // A new subsurface stands above its siblings: above the frame's.
+    layer.subsurface =
+        wl_subcompositor_get_subsurface(g_wl.subcompositor, layer.surface, native.top.surface);
+    wl_subsurface_set_position(layer.subsurface, places.strip.left, places.strip.top);
+    wl_subsurface_set_desync(layer.subsurface);
+    wl_surface_attach(layer.surface, layer.buffer->buffer, 0, 0);
+    wl_surface_damage(layer.surface, 0, 0, width, height);
+    wl_surface_commit(layer.surface);
+    wl_surface_commit(native.top.surface);
+    wl_display_flush(g_wl.display);
+    return layer;
+}
+
+void HideHint(const HintLayer& layer) {
+    if (layer.surface && !g_wl.lost) {
+        wl_subsurface_destroy(layer.subsurface);
+        wl_surface_destroy(layer.surface);
+    }
+    if (layer.buffer)
+        DestroyBuffer(layer.buffer);
+    if (!g_wl.lost)
+        wl_display_flush(g_wl.display);
+}
+
+WindowRequest HoldFrame(HWND window, const std::u16string& hint) {
+    if (g_wl.lost)
+        return WindowRequest::Close;
+    // What was typed or clicked while the frames were drawn is not the answer to the hint.
+    RoundTrip();
+    WindowRequest result = PollRequests();
+    WaylandWindow* native = NativeOf(window);
+    if (result == WindowRequest::Close || !native || !native->top.surface)
+        return WindowRequest::Close;
+
+    HintLayer layer = ShowHint(window, *native, hint);
+    g_wl.holding = window;
+    g_wl.holdAnswered = false;
+    for (;;) {
+        DispatchEvents(false);
+        bool closed =
+            std::any_of(g_wl.messages.begin(), g_wl.messages.end(), [window](const MSG& m) {
+                return m.hwnd == window && m.message == WM_CLOSE;
+            });
+        if (closed || g_wl.lost || InterruptSignal() != 0) {
+            result = WindowRequest::Close;
+            break;
+        }
+        if (g_wl.holdAnswered)
+            break;
+        // A caught signal may be delivered to another of the process's threads: the wait looks
+        // for it now and then.
+        pollfd connection{wl_display_get_fd(g_wl.display), POLLIN, 0};
+        poll(&connection, 1, 250);
+    }
+    g_wl.holding = nullptr;
+    HideHint(layer);
     return result;
 }
 
@@ -635,6 +738,9 @@ const WindowBackend kWayland = {
     .pollRequests = PollRequests,
     .showDialogAgain = ShowDialogAgain,
     .paintStatusLine = PaintStatusLine,
+    .paintControl = PaintControl,
+    .paintPreview = PaintPreview,
+    .holdFrame = HoldFrame,
     .eglPlatform = EGL_PLATFORM_WAYLAND_KHR,
     .eglNativeDisplay = NativeDisplay,
     .eglSurfaceType = EGL_WINDOW_BIT,

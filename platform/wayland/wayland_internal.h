@@ -81,6 +81,9 @@ struct WaylandState {
     // An open message box takes the input; the dialogs only repaint meanwhile.
     Toplevel* box = nullptr;
     bool boxDone = false;
+    // A dialog holding its last frame takes a key or a press as the answer, and nothing else.
+    HWND holding = nullptr;
+    bool holdAnswered = false;
     std::vector<HWND> windows; // dialogs that exist, oldest first
     // Ends the program when the compositor goes away.
     ConnectionWatch watchdog;
@@ -110,6 +113,8 @@ void PresentBuffer(Toplevel& top, ShmBuffer& buffer);
 
 void PaintDialog(HWND window);
 void PaintStatusLine(HWND window);
+void PaintControl(HWND window, WORD id);
+void PaintPreview(HWND window);
 void RunMessageBox(HWND owner, const std::u16string& caption, const std::u16string& text);
 
 // Drawing into a buffer: rectangles, push buttons and text in the dialog's font.

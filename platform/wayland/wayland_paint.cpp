@@ -1,8 +1,10 @@
 // Drawing the dialog into shared memory: a flat face with its push buttons at their template
-// positions and the status line, in the look of the X11 window. Text is drawn by the platform's
-// own GDI (FreeType through fontconfig), so it is not limited to Latin-1.
+// positions, the focus ring, the status line and the preview, in the look of the X11 window. Text
+// is drawn by the platform's own GDI (FreeType through fontconfig), so it is not limited to
+// Latin-1.
 #include "platform/wayland/wayland_internal.h"
 
+#include "platform/dialog_look.h"
 #include "platform/gdi.h"
 #include "platform/window.h"
 
@@ -16,8 +18,6 @@ namespace {
 // The dialog's font: 8 points of the shell face, as the template asks.
 constexpr int kPointSize = 80;
 constexpr int kTextHeight = 16;
-// Room between neighbouring buttons, which touch in the template.
-constexpr int kButtonInset = 2;
 std::uint16_t Pack(std::uint32_t colour) {
     return static_cast<std::uint16_t>(((colour >> 8) & 0xF800) | ((colour >> 5) & 0x07E0) |
                                       ((colour >> 3) & 0x001F));
@@ -185,6 +185,46 @@ void DrawStatusLine(HWND window, ShmBuffer& buffer) {
     }
 }
 
+// The keyboard focus: a ring inside the button's border.
+void DrawFocus(ShmBuffer& buffer, const RECT& control) {
+    RECT ring{};
+    if (!FocusRingPlace(control, ring))
+        return;
+    for (int i = 0; i < kFocusRingWidth; ++i)
+        Frame(buffer, {ring.left + i, ring.top + i, ring.right - i, ring.bottom - i}, kFocusColour);
+}
+
+void DrawPicture(HWND window, ShmBuffer& buffer, const RECT& picture) {
+    int left = std::max(0, picture.left), right = std::min(buffer.width, picture.right);
+    int top = std::max(0, picture.top), bottom = std::min(buffer.height, picture.bottom);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const std::uint8_t* p = PreviewPixel(*window, picture, x, y);
+            buffer.pixels[static_cast<std::size_t>(y) * buffer.width + x] =
+                0xFF000000u | static_cast<std::uint32_t>(p[0]) << 16 |
+                static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+        }
+}
+
+void DrawPreview(HWND window, ShmBuffer& buffer) {
+    int lineHeight = LineHeight() + 2;
+    PreviewPlaces places;
+    if (!PlacePreview(*window, lineHeight, places))
+        return;
+    const RECT& column = places.column;
+    Fill(buffer, column, kBackground);
+    DrawPicture(window, buffer, places.picture);
+    std::vector<std::u16string> lines =
+        WrapWords(window->previewText, column.right - column.left,
+                  [](const std::u16string& line) { return TextWidth(line); });
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        int top = places.textTop + static_cast<int>(i) * lineHeight;
+        if (top + lineHeight > column.bottom)
+            break;
+        Text(buffer, column.left, top + 1, lines[i], kText, kBackground);
+    }
+}
+
 } // namespace
 
 void PaintDialog(HWND window) {
@@ -202,13 +242,24 @@ void PaintDialog(HWND window) {
         bool pressed = native->held.id == item.id && native->held.inside;
         Button(*buffer, ControlRect(item), item.caption ? item.caption : u"",
                IsControlEnabled(*window, item), pressed);
+        if (window->focusId == item.id)
+            DrawFocus(*buffer, ControlRect(item));
     }
     DrawStatusLine(window, *buffer);
+    DrawPreview(window, *buffer);
     PresentBuffer(native->top, *buffer);
 }
 
+// The whole face is one buffer: each change draws it again whole.
 void PaintStatusLine(HWND window) {
-    // The whole face is one buffer: drawn again whole.
+    PaintDialog(window);
+}
+
+void PaintControl(HWND window, WORD) {
+    PaintDialog(window);
+}
+
+void PaintPreview(HWND window) {
     PaintDialog(window);
 }
 

@@ -5,6 +5,7 @@
 // that resizes the window (the dialog keeps the size the program gave it).
 #include "platform/x11/x11_internal.h"
 
+#include "platform/dialog_look.h"
 #include "platform/key_symbols.h"
 #include "platform/system.h"
 #include "platform/wide.h"
@@ -73,6 +74,10 @@ unsigned long Colour(unsigned short r, unsigned short g, unsigned short b, unsig
     return XAllocColor(g_x11.display, map, &colour) ? colour.pixel : other;
 }
 
+unsigned long Colour(std::uint32_t rgb, unsigned long other) {
+    return Colour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, other);
+}
+
 bool Open(std::string& error) {
     const char* name = XDisplayName(nullptr);
     Display* display = XOpenDisplay(nullptr);
@@ -122,9 +127,9 @@ bool Open(std::string& error) {
     g_x11.colours.disabledBorder = Colour(0xC4, 0xC4, 0xC4, black);
     g_x11.colours.disabledText = Colour(0xA0, 0xA0, 0xA0, black);
     g_x11.colours.boxFace = white;
-    g_x11.colours.focus = Colour(0x1E, 0x5A, 0xC8, black);
-    g_x11.colours.hintFace = Colour(0x20, 0x22, 0x28, black);
-    g_x11.colours.hintText = white;
+    g_x11.colours.focus = Colour(kFocusColour, black);
+    g_x11.colours.hintFace = Colour(kHintFaceColour, black);
+    g_x11.colours.hintText = Colour(kHintTextColour, white);
     return true;
 }
 
@@ -460,12 +465,14 @@ WindowRequest ShowDialogAgain(HWND window) {
 
 // The hint stands in a strip of its own over the foot of the frame: the frame's window belongs
 // to EGL, and drawing into it could be undone by the next swap.
-void PaintHint(Window strip, int height, const std::string& hint) {
+void PaintHint(Window strip, const HintPlaces& places, const std::string& hint) {
+    int height = places.strip.bottom - places.strip.top;
     XSetForeground(g_x11.display, g_x11.gc, g_x11.colours.hintFace);
     XFillRectangle(g_x11.display, strip, g_x11.gc, 0, 0, 1u << 15, static_cast<unsigned>(height));
     XSetForeground(g_x11.display, g_x11.gc, g_x11.colours.hintText);
-    int top = (height - FontAscent() - FontDescent()) / 2 + FontAscent();
-    XDrawString(g_x11.display, strip, g_x11.gc, 8, top, hint.data(), static_cast<int>(hint.size()));
+    int baseline = places.textTop - places.strip.top + FontAscent();
+    XDrawString(g_x11.display, strip, g_x11.gc, places.textX, baseline, hint.data(),
+                static_cast<int>(hint.size()));
     XFlush(g_x11.display);
 }
 
@@ -479,24 +486,25 @@ WindowRequest HoldFrame(HWND window, const std::u16string& hint) {
     if (result == WindowRequest::Close || !native || !native->window)
         return WindowRequest::Close;
 
-    int height = FontAscent() + FontDescent() + 10;
+    HintPlaces places = PlaceHint(window->width, window->height, FontAscent() + FontDescent());
     XSetWindowAttributes attributes{};
     attributes.background_pixel = g_x11.colours.hintFace;
     attributes.event_mask = ExposureMask;
-    Window strip = XCreateWindow(
-        g_x11.display, native->window, 0, std::max(0, window->height - height),
-        static_cast<unsigned>(std::max(1, window->width)), static_cast<unsigned>(height), 0,
-        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    Window strip = XCreateWindow(g_x11.display, native->window, places.strip.left, places.strip.top,
+                                 static_cast<unsigned>(places.strip.right - places.strip.left),
+                                 static_cast<unsigned>(places.strip.bottom - places.strip.top), 0,
+                                 CopyFromParent, InputOutput, CopyFromParent,
+                                 CWBackPixel | CWEventMask, &attributes);
     XMapRaised(g_x11.display, strip);
     std::string text = ToLatin1(hint);
-    PaintHint(strip, height, text);
+    PaintHint(strip, places, text);
 
     XEvent event;
     bool answered = false;
     while (!answered && WaitForEvent(event)) {
         if (event.type == Expose && event.xexpose.window == strip) {
             if (event.xexpose.count == 0)
-                PaintHint(strip, height, text);
+                PaintHint(strip, places, text);
             continue;
         }
         // Keys and presses reach the dialog from the windows over it.
@@ -504,7 +512,7 @@ WindowRequest HoldFrame(HWND window, const std::u16string& hint) {
             continue;
         }
         if (event.type == KeyPress) {
-            answered = !IsModifierKey(XLookupKeysym(&event.xkey, 0));
+            answered = !IsModifierKeySym(XLookupKeysym(&event.xkey, 0));
             continue;
         }
         if (event.type == ButtonPress) {

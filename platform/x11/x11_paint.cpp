@@ -2,6 +2,7 @@
 // line below them and the preview in the free column beside them.
 #include "platform/x11/x11_internal.h"
 
+#include "platform/dialog_look.h"
 #include "platform/x11/x11_dialog.h"
 
 #include <X11/Xutil.h>
@@ -14,11 +15,8 @@ namespace {
 constexpr int kDefaultCharWidth = 6;
 constexpr int kDefaultAscent = 10;
 constexpr int kDefaultDescent = 3;
-// Room between neighbouring buttons, which touch in the template.
-constexpr int kButtonInset = 2;
-// The status band's lines, and the most a preview picture is enlarged on a large screen.
+// The status band's lines.
 constexpr int kStatusLines = 4;
-constexpr int kLargestPreviewScale = 3;
 
 int LineHeight() {
     return FontAscent() + FontDescent() + 2;
@@ -26,28 +24,7 @@ int LineHeight() {
 } // namespace
 
 std::vector<std::string> WrapText(const std::string& text, int width) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string line;
-        std::size_t word = start;
-        while (word < end) {
-            std::size_t space = std::min(text.find(' ', word), end);
-            std::string piece = text.substr(word, space - word);
-            std::string longer = line.empty() ? piece : line + " " + piece;
-            if (!line.empty() && TextWidth(longer) > width) {
-                lines.push_back(line);
-                line = piece;
-            } else {
-                line = longer;
-            }
-            word = space + 1;
-        }
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
+    return WrapWords(text, width, [](const std::string& line) { return TextWidth(line); });
 }
 
 int TextWidth(const std::string& text) {
@@ -91,17 +68,16 @@ void PaintButton(Window window, const RECT& r, const std::string& caption, bool 
                 static_cast<int>(caption.size()));
 }
 
-// The keyboard focus: a ring inside the button's border, two pixels wide.
+// The keyboard focus: a ring inside the button's border.
 static void PaintFocus(Window window, const RECT& r) {
-    int x = r.left + kButtonInset + 2, y = r.top + kButtonInset + 2;
-    int width = r.right - r.left - 2 * kButtonInset - 4;
-    int height = r.bottom - r.top - 2 * kButtonInset - 4;
-    if (width < 4 || height < 4)
+    RECT ring{};
+    if (!FocusRingPlace(r, ring))
         return;
+    int width = ring.right - ring.left, height = ring.bottom - ring.top;
     XSetForeground(g_x11.display, g_x11.gc, g_x11.colours.focus);
-    XSetLineAttributes(g_x11.display, g_x11.gc, 2, LineSolid, CapButt, JoinMiter);
-    XDrawRectangle(g_x11.display, window, g_x11.gc, x + 1, y + 1, static_cast<unsigned>(width - 2),
-                   static_cast<unsigned>(height - 2));
+    XSetLineAttributes(g_x11.display, g_x11.gc, kFocusRingWidth, LineSolid, CapButt, JoinMiter);
+    XDrawRectangle(g_x11.display, window, g_x11.gc, ring.left + 1, ring.top + 1,
+                   static_cast<unsigned>(width - 2), static_cast<unsigned>(height - 2));
     XSetLineAttributes(g_x11.display, g_x11.gc, 0, LineSolid, CapButt, JoinMiter);
 }
 
@@ -148,11 +124,12 @@ static long PixelValue(const Visual& visual, std::uint8_t r, std::uint8_t g, std
                              place(visual.blue_mask, b));
 }
 
-// The preview's picture scaled (nearest pixel) into width x height at (x, y).
-static void DrawPicture(HWND window, Window target, int x, int y, int width, int height) {
+// The preview's picture scaled into `picture`.
+static void DrawPicture(HWND window, Window target, const RECT& picture) {
     Display* display = g_x11.display;
     int screen = DefaultScreen(display);
     Visual* visual = DefaultVisual(display, screen);
+    int width = picture.right - picture.left, height = picture.bottom - picture.top;
     if (PixelValue(*visual, 0, 0, 0) < 0 || width <= 0 || height <= 0)
         return;
     XImage* image = XCreateImage(
@@ -166,54 +143,34 @@ static void DrawPicture(HWND window, Window target, int x, int y, int width, int
         XDestroyImage(image);
         return;
     }
-    for (int row = 0; row < height; ++row) {
-        int sourceRow = row * window->previewHeight / height;
+    for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column) {
-            int sourceColumn = column * window->previewWidth / width;
             const std::uint8_t* p =
-                &window->previewRgb[(static_cast<std::size_t>(sourceRow) * window->previewWidth +
-                                     static_cast<std::size_t>(sourceColumn)) *
-                                    3];
+                PreviewPixel(*window, picture, picture.left + column, picture.top + row);
             XPutPixel(image, column, row,
                       static_cast<unsigned long>(PixelValue(*visual, p[0], p[1], p[2])));
         }
-    }
-    XPutImage(display, target, g_x11.gc, image, 0, 0, x, y, static_cast<unsigned>(width),
-              static_cast<unsigned>(height));
+    XPutImage(display, target, g_x11.gc, image, 0, 0, picture.left, picture.top,
+              static_cast<unsigned>(width), static_cast<unsigned>(height));
     XDestroyImage(image);
 }
 
-// The picture at the top of the column, as large as the column allows up to a few times its own
-// size while leaving room for the text's lines, and the text wrapped below it.
 static void DrawPreview(HWND window, const X11Window& native) {
-    constexpr int kTextLines = 6, kGap = 8;
-    RECT place{};
-    if (!PreviewPlace(*window, place))
+    PreviewPlaces places;
+    if (!PlacePreview(*window, LineHeight(), places))
         return;
-    int width = place.right - place.left, height = place.bottom - place.top;
-    XClearArea(g_x11.display, native.window, place.left, place.top, static_cast<unsigned>(width),
-               static_cast<unsigned>(height), False);
-    int textTop = place.top;
-    if (window->previewWidth > 0 && window->previewHeight > 0 &&
-        window->previewRgb.size() ==
-            static_cast<std::size_t>(window->previewWidth) * window->previewHeight * 3) {
-        int roomHeight = std::max(1, height - kTextLines * LineHeight() - kGap);
-        // Scaled in whole pixels of the column: width / picture width, as a fraction.
-        double scale = std::min({static_cast<double>(width) / window->previewWidth,
-                                 static_cast<double>(roomHeight) / window->previewHeight,
-                                 static_cast<double>(kLargestPreviewScale)});
-        int pictureWidth = static_cast<int>(window->previewWidth * scale);
-        int pictureHeight = static_cast<int>(window->previewHeight * scale);
-        DrawPicture(window, native.window, place.left, place.top, pictureWidth, pictureHeight);
-        textTop += pictureHeight + kGap;
-    }
+    const RECT& column = places.column;
+    int width = column.right - column.left;
+    XClearArea(g_x11.display, native.window, column.left, column.top, static_cast<unsigned>(width),
+               static_cast<unsigned>(column.bottom - column.top), False);
+    DrawPicture(window, native.window, places.picture);
     std::vector<std::string> lines = WrapText(ToLatin1(window->previewText), width);
     XSetForeground(g_x11.display, g_x11.gc, g_x11.colours.text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        int top = textTop + static_cast<int>(i) * LineHeight();
-        if (top + LineHeight() > place.bottom)
+        int top = places.textTop + static_cast<int>(i) * LineHeight();
+        if (top + LineHeight() > column.bottom)
             break;
-        XDrawString(g_x11.display, native.window, g_x11.gc, place.left, top + 1 + FontAscent(),
+        XDrawString(g_x11.display, native.window, g_x11.gc, column.left, top + 1 + FontAscent(),
                     lines[i].data(), static_cast<int>(lines[i].size()));
     }
 }
