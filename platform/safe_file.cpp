@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <signal.h>
@@ -29,10 +30,22 @@ struct Pending {
 static_assert(std::atomic<int>::is_always_lock_free);
 Pending g_pending[16];
 
+// Set by the handler before it looks at the slots: no temporary file is made after it.
+std::atomic<bool> g_ending{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 void RemovePendingAndDie(int signalNumber) {
-    for (Pending& pending : g_pending)
+    g_ending.store(true);
+    for (Pending& pending : g_pending) {
+        // Another thread making its file (the signal is held off there) has it named in its slot
+        // in a moment, or makes none.
+        for (int wait = 0; pending.state.load() == 1 && wait < 1000; ++wait) {
+            timespec pause{0, 1000000};
+            nanosleep(&pause, nullptr);
+        }
         if (pending.state.load() == 2)
             unlink(pending.path);
+    }
     std::signal(signalNumber, SIG_DFL);
     raise(signalNumber);
 }
@@ -137,6 +150,13 @@ Temporary CreateTemporary(const fs::path& target) {
             (target.parent_path() / (name + "." + RandomLetters() + ".partial")).string();
         EndingSignalsHeld held;
         temporary.slot = ClaimSlot(temporary.path);
+        if (g_ending.load()) {
+            // The program is ending on a signal and removing its files.
+            ReleaseSlot(temporary.slot);
+            temporary.slot = nullptr;
+            temporary.error = EINTR;
+            break;
+        }
         temporary.fd = open(temporary.path.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (temporary.fd >= 0) {
