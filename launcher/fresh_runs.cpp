@@ -262,7 +262,11 @@ int ServeFreshRuns(const std::function<bool(int demo)>& runDemo) {
             break;
         }
         std::string error;
-        if (!StartCapture({.folder = request.folder, .frames = request.frames}, error) ||
+        // No frame asked for is no capture, not every frame.
+        CaptureSettings capture;
+        if (!request.frames.empty())
+            capture = {.folder = request.folder, .frames = request.frames};
+        if (!StartCapture(capture, error) ||
             (request.timed && !StartRunReport(request.folder / "run.json", error))) {
             std::fprintf(stderr, "quillory: %s\n", error.c_str());
             status = 1;

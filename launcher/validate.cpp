@@ -213,8 +213,8 @@ bool CheckValidateSettings(const ValidateSettings& settings, std::vector<Expecta
     std::error_code ec;
     if (!fs::is_directory(settings.references, ec)) {
         std::fprintf(stderr,
-                     "quillory: no reference folder %s: make one with tools/make_references.sh "
-                     "or name one with --references\n",
+                     "quillory: no reference folder %s: make one with --make-references DIR on "
+                     "a driver you trust, or name one with --references\n",
                      EscapeControls(settings.references.string()).c_str());
         return false;
     }
