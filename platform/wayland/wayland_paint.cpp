@@ -166,23 +166,24 @@ using namespace paint;
 
 namespace {
 
-// The status text may run over two lines, split at a line feed; the band is cleared for both.
+// The status text is wrapped to the width left of the preview column (a line feed starts a new
+// line); the band is cleared for all its lines.
 void DrawStatusLine(HWND window, ShmBuffer& buffer) {
-    constexpr int kLines = 2;
+    constexpr int kLines = 4;
     int left = 0, top = 0;
     StatusLinePlace(*window, left, top);
     int lineHeight = LineHeight() + 2;
     if (top >= window->height)
         return;
-    Fill(buffer, {0, top, buffer.width, top + kLines * lineHeight}, kBackground);
-    std::u16string_view text = window->statusText;
-    std::size_t start = 0;
-    for (int line = 0; line < kLines && start <= text.size(); ++line) {
-        std::size_t end = std::min(text.find(u'\n', start), text.size());
-        Text(buffer, left, top + line * lineHeight + 1, text.substr(start, end - start), kText,
-             kBackground);
-        start = end + 1;
-    }
+    RECT preview{};
+    int right = PreviewPlace(*window, preview) ? preview.left : window->width;
+    int margin = left;
+    Fill(buffer, {0, top, right, top + kLines * lineHeight}, kBackground);
+    std::vector<std::u16string> lines =
+        WrapWords(window->statusText, right - left - margin,
+                  [](const std::u16string& line) { return TextWidth(line); });
+    for (int line = 0; line < kLines && line < static_cast<int>(lines.size()); ++line)
+        Text(buffer, left, top + line * lineHeight + 1, lines[line], kText, kBackground);
 }
 
 // The keyboard focus: a ring inside the button's border.
