@@ -123,7 +123,13 @@ void RunWorker::Start(int demo, const std::vector<int>& frames) {
         if (m_options.headless)
             command.push_back("--headless");
         command.insert(command.end(), m_options.forwarded.begin(), m_options.forwarded.end());
-        m_process = std::make_unique<Process>(command, ProcessOptions{.pipes = true});
+        ProcessOptions settings{.pipes = true};
+        // One core each: the rasteriser draws on the worker's own thread.
+        if (m_options.coresEach > 0 && !std::getenv("LP_NUM_THREADS"))
+            settings.environment = {"LP_NUM_THREADS=" + std::to_string(m_options.coresEach > 1
+                                                                           ? m_options.coresEach
+                                                                           : 0)};
+        m_process = std::make_unique<Process>(command, settings);
         if (!m_process->started()) {
             std::string why = m_process->error();
             m_process.reset();

@@ -27,6 +27,10 @@ struct FreshRunOptions {
     // The run also writes its frame-time report (JSON), for its driver, EGL configuration and
     // frame times.
     bool timed = false;
+    // When several workers share the machine: the cores each may take. Mesa's software
+    // rasteriser is then told to start no more threads than that (unless LP_NUM_THREADS is set):
+    // its threads would otherwise contend for cores the other workers are using. 0: every core.
+    int coresEach = 0;
 };
 
 // One worker process, rendering one demo at a time while this process does something else:

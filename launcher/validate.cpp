@@ -275,6 +275,8 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
         RunWorker* run;
         Clock::time_point start;
     };
+    if (jobs > 1)
+        options.coresEach = std::max(1, Cores() / static_cast<int>(jobs));
     std::vector<std::unique_ptr<RunWorker>> workers;
     for (std::size_t k = 0; k < std::min(jobs, count); ++k)
         workers.push_back(std::make_unique<RunWorker>(options));
