@@ -147,10 +147,19 @@ void RunWorker::Start(int demo, const std::vector<int>& frames) {
 }
 
 bool RunWorker::Ended() {
+    return Look(0);
+}
+
+void RunWorker::Wait() {
+    while (!Look(-1)) {
+    }
+}
+
+bool RunWorker::Look(double seconds) {
     if (m_ended || !Busy())
         return true;
     std::string line;
-    switch (m_process->ReadLine(line, 0)) {
+    switch (m_process->ReadLine(line, seconds)) {
     case Process::Reading::NotYet:
         return false;
     case Process::Reading::Line:
@@ -176,20 +185,6 @@ bool RunWorker::Ended() {
     // A worker that failed a run is not trusted with the next: a new one starts then.
     m_process.reset();
     return true;
-}
-
-void RunWorker::Wait() {
-    while (!Ended()) {
-        std::string line;
-        if (m_process->ReadLine(line, -1) == Process::Reading::Line) {
-            if (line == kRunDone) {
-                m_ended = true;
-            } else {
-                Fail("the worker process answered \"" + EscapeControls(line) + "\"");
-                m_process.reset();
-            }
-        }
-    }
 }
 
 bool RunWorker::Collect(std::vector<Picture>& pictures, std::string& report, std::string& error) {

@@ -55,6 +55,8 @@ class RunWorker {
     bool Collect(std::vector<Picture>& pictures, std::string& report, std::string& error);
 
   private:
+    // Ended, waiting up to `seconds` for the worker's answer (negative: until it comes).
+    bool Look(double seconds);
     void Fail(const std::string& error);
 
     FreshRunOptions m_options;

@@ -36,13 +36,7 @@ std::vector<std::string> Split(const std::string& text, const char* separators) 
     return pieces;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using test::Lines;
 
 // Runs from a folder of its own, with HOME and the XDG data folders pointing at an empty
 // folder and no storage card chosen, so only what was installed can be found.

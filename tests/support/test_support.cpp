@@ -131,6 +131,14 @@ Image ReadPng(const std::filesystem::path& file) {
     return image;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 int LastCapturedFrame(const std::filesystem::path& folder) {
     int last = -1;
     for (const std::string& name : Files(folder))

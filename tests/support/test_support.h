@@ -94,6 +94,9 @@ Image ReadPng(const std::filesystem::path& file);
 // The names of the files in a folder, sorted.
 std::vector<std::string> Files(const std::filesystem::path& folder);
 
+// The text's lines, without their line breaks (a last line without one included).
+std::vector<std::string> Lines(const std::string& text);
+
 // The highest frame number among a run's captures in the folder; -1 for none.
 int LastCapturedFrame(const std::filesystem::path& folder);
 

@@ -28,13 +28,7 @@ namespace {
 using test::ReadText;
 using test::WriteText;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-    return lines;
-}
-
+using test::Lines;
 // The lines about demos, without the header that names the driver.
 std::vector<std::string> DemoLines(const std::string& out) {
     std::vector<std::string> lines;
