@@ -124,7 +124,8 @@ void RunWorker::Start(int demo, const std::vector<int>& frames) {
             command.push_back("--headless");
         command.insert(command.end(), m_options.forwarded.begin(), m_options.forwarded.end());
         ProcessOptions settings{.pipes = true};
-        // One core each: the rasteriser draws on the worker's own thread.
+        // As many rasteriser threads as the worker's share of cores; with one core, none beside
+        // the worker's own thread.
         if (m_options.coresEach > 0 && !std::getenv("LP_NUM_THREADS"))
             settings.environment = {"LP_NUM_THREADS=" + std::to_string(m_options.coresEach > 1
                                                                            ? m_options.coresEach
