@@ -3,9 +3,10 @@
 // without capture. Goal: at most twice its wall time; the encoding runs beside the next frame's
 // drawing, on a free core, so CPU time is shown too. Then the writer alone on two frames rendered
 // by the program (the start-up demo's frame 250 and Demo03's shaded triangle), GL's bottom-up
-// RGBA rows written as an RGB PNG file beside its final name and renamed, beside the encoder it
-// replaced (libpng trying every filter on each row at zlib's level 1, into memory): the speed
-// gained and the sizes, at most 1.3 times the old ones.
+// RGBA rows written as an RGB PNG file beside its final name and renamed, beside the first
+// encoder (libpng trying every filter on each row at zlib's level 1, into memory): the speed
+// gained and the sizes, at most 1.3 times the old ones. Beside both, the compressor the writer
+// had before its own (the same Sub-filtered rows through libdeflate at level 2, into memory).
 //   bench_capture [--pairs N] [Google Benchmark's options]
 #include "demos/capture.h"
 #include "demos/frame_name.h"
@@ -17,6 +18,7 @@
 #include "process_bench.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <png.h>
 
 #include <cstdlib>
@@ -105,19 +107,43 @@ std::size_t BareEncode(const std::vector<std::uint8_t>& rgb, int width, int heig
     return out.size();
 }
 
+// The rows Sub-filtered and compressed by libdeflate at level 2, as the writer did before; the
+// size of the file it made (the zlib stream and 57 bytes of PNG signature and chunks).
+std::size_t LibraryEncode(const std::vector<std::uint8_t>& rgb, int width, int height,
+                          std::vector<std::uint8_t>& filtered, std::vector<std::uint8_t>& out) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3 + 1;
+    filtered.resize(rowBytes * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = &rgb[static_cast<std::size_t>(y) * width * 3];
+        std::uint8_t* row = &filtered[static_cast<std::size_t>(y) * rowBytes];
+        *row++ = 1;
+        for (std::size_t i = 0; i < 3; ++i)
+            row[i] = in[i];
+        for (std::size_t i = 3; i < rowBytes - 1; ++i)
+            row[i] = static_cast<std::uint8_t>(in[i] - in[i - 3]);
+    }
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(2);
+    out.resize(libdeflate_zlib_compress_bound(compressor, filtered.size()));
+    std::size_t size = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(),
+                                                out.data(), out.size());
+    libdeflate_free_compressor(compressor);
+    return size + 57;
+}
+
 double CpuNow() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec + now.tv_nsec / 1e9;
 }
 
-// The writer and the old encoder turn about on the same frame; the medians of their CPU times
-// and their sizes are compared.
+// The writer, the old encoder and the library's compressor turn about on the same frame; the
+// medians of their CPU times and their sizes are compared.
 void BM_WriterBesideOldEncoder(benchmark::State& state) {
     const Frame& frame = g_frames[state.range(0)];
     state.SetLabel(kFrameNames[state.range(0)]);
-    std::vector<std::uint8_t> rgb = TopDownRgb(frame), encoded;
-    std::vector<double> captures, floors;
+    std::vector<std::uint8_t> rgb = TopDownRgb(frame), encoded, filtered, compressed;
+    std::vector<double> captures, floors, libraries;
+    std::size_t librarySize = 0;
     fs::path file = g_folder.path() / "frame.png";
     for (auto _ : state) {
         double start = CpuNow();
@@ -131,11 +157,15 @@ void BM_WriterBesideOldEncoder(benchmark::State& state) {
         double middle = CpuNow();
         BareEncode(rgb, frame.width, frame.height, encoded);
         double end = CpuNow();
+        librarySize = LibraryEncode(rgb, frame.width, frame.height, filtered, compressed);
+        double last = CpuNow();
         captures.push_back(middle - start);
         floors.push_back(end - middle);
+        libraries.push_back(last - end);
         state.SetIterationTime(middle - start);
     }
-    double capture = bench::Median(captures), floor = bench::Median(floors);
+    double capture = bench::Median(captures), floor = bench::Median(floors),
+           library = bench::Median(libraries);
     double size = static_cast<double>(fs::file_size(file));
     state.counters["writer_ms"] = capture * 1e3;
     state.counters["old_ms"] = floor * 1e3;
@@ -143,6 +173,9 @@ void BM_WriterBesideOldEncoder(benchmark::State& state) {
     state.counters["file_KB"] = size / 1024;
     state.counters["old_KB"] = static_cast<double>(encoded.size()) / 1024;
     state.counters["size_ratio"] = size / static_cast<double>(encoded.size());
+    state.counters["lib_ms"] = library * 1e3;
+    state.counters["lib_KB"] = static_cast<double>(librarySize) / 1024;
+    state.counters["lib_size_ratio"] = size / static_cast<double>(librarySize);
 }
 BENCHMARK(BM_WriterBesideOldEncoder)
     ->DenseRange(0, 1)

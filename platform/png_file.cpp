@@ -1,6 +1,7 @@
 #include "platform/png_file.h"
 
 #include "platform/files.h"
+#include "platform/imaging/image_deflate.h"
 #include "platform/imaging/picture.h"
 #include "platform/safe_file.h"
 #include "platform/wide.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -49,15 +51,34 @@ struct CompressorFree {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
+// For rows beyond the own compressor's range: libdeflate at level 2. Empty `packed` when
+// memory ran out.
+void DeflateByLibrary(std::span<const std::uint8_t> rows, std::vector<std::uint8_t>& packed) {
+    packed.clear();
+    std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
+        libdeflate_alloc_compressor(2));
+    if (!compressor)
+        return;
+    try {
+        packed.resize(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
+    } catch (const std::bad_alloc&) {
+        return;
+    } catch (const std::length_error&) {
+        return;
+    }
+    packed.resize(libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(),
+                                           packed.data(), packed.size()));
+}
+
 // A chunk's data is less than 2 GB.
 constexpr std::size_t kMaxChunk = 1u << 30;
 
 // Each row is Sub-filtered (every byte less the same byte of the pixel to its left) and the whole
-// picture compressed at once by libdeflate at level 2. Measured on every reference frame and on
-// Demo32's busiest frames (bench/bench_capture): under half the time of libpng trying each filter
-// on each row at zlib's fastest level, and no file more than 1.08 times as large (most are
-// smaller).
-// libdeflate's level 1 is slower than 2 on mostly flat frames; Up is larger on particles.
+// picture compressed by platform/imaging/image_deflate.h, a greedy coder made for such rows.
+// Measured on Demo32's busiest frames (bench/bench_capture): about 0.6 of the time libdeflate
+// takes at its level 2 (which this writer used before, and still uses for pictures beyond the
+// coder's range), files about 1.06 times as large; on the reference frames 1.02 times.
+// Up filters are larger on particles; libdeflate's level 1 is slower than 2 on flat frames.
 // False with `why` empty when the stream could not be written.
 bool EncodePng(std::FILE* out, int width, int height, int channels, const std::uint8_t* top,
                std::ptrdiff_t stride, std::string& why) {
@@ -67,20 +88,16 @@ bool EncodePng(std::FILE* out, int width, int height, int channels, const std::u
         return false;
     }
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3 + 1;
-    std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
-        libdeflate_alloc_compressor(2));
     std::vector<std::uint8_t> filtered, packed, colours;
     try {
         filtered.resize(rowBytes * static_cast<std::size_t>(height));
         colours.resize(rowBytes - 1);
-        if (compressor)
-            packed.resize(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
     } catch (const std::bad_alloc&) {
-        compressor.reset();
+        filtered.clear();
     } catch (const std::length_error&) {
-        compressor.reset();
+        filtered.clear();
     }
-    if (!compressor) {
+    if (filtered.empty()) {
         why = "not enough memory to encode the picture";
         return false;
     }
@@ -105,12 +122,13 @@ bool EncodePng(std::FILE* out, int width, int height, int channels, const std::u
         for (std::size_t i = 3; i < bytes; ++i)
             row[i] = static_cast<std::uint8_t>(rgb[i] - rgb[i - 3]);
     }
-    std::size_t size = libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(),
-                                                packed.data(), packed.size());
-    if (size == 0) {
-        why = "the picture could not be encoded";
+    if (!imaging::DeflateRows(filtered, rowBytes, packed))
+        DeflateByLibrary(filtered, packed);
+    if (packed.empty()) {
+        why = "not enough memory to encode the picture";
         return false;
     }
+    const std::size_t size = packed.size();
     std::uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 0, 0, 0}; // 8-bit RGB
     PutBigEndian(header, static_cast<std::uint32_t>(width));
     PutBigEndian(header + 4, static_cast<std::uint32_t>(height));
