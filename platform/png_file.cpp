@@ -88,42 +88,45 @@ bool EncodePng(std::FILE* out, int width, int height, int channels, const std::u
         return false;
     }
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3 + 1;
-    std::vector<std::uint8_t> filtered, packed, colours;
-    try {
-        filtered.resize(rowBytes * static_cast<std::size_t>(height));
-        colours.resize(rowBytes - 1);
-    } catch (const std::bad_alloc&) {
-        filtered.clear();
-    } catch (const std::length_error&) {
-        filtered.clear();
-    }
-    if (filtered.empty()) {
+    const std::size_t filteredBytes = rowBytes * static_cast<std::size_t>(height);
+    // Every byte is written below; zeroing it first would cost a tenth of the compression.
+    std::unique_ptr<std::uint8_t[]> filtered(new (std::nothrow) std::uint8_t[filteredBytes]);
+    if (!filtered) {
         why = "not enough memory to encode the picture";
         return false;
     }
-    // The row's colours first, then each byte less the one a pixel before it: two plain loops
-    // that the compiler turns into vector code, where one loop carrying the left pixel is not.
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = top + y * stride;
         std::uint8_t* row = &filtered[static_cast<std::size_t>(y) * rowBytes];
         *row++ = 1; // Sub
-        const std::size_t bytes = rowBytes - 1;
-        const std::uint8_t* rgb = in;
-        if (channels != 3) {
-            for (std::size_t x = 0, i = 0; i < bytes; ++x, i += 3) {
-                colours[i] = in[x * channels];
-                colours[i + 1] = in[x * channels + 1];
-                colours[i + 2] = in[x * channels + 2];
-            }
-            rgb = colours.data();
+        std::copy_n(in, 3, row);
+        if (channels == 3) {
+            // A plain loop the compiler turns into vector code.
+            for (std::size_t i = 3; i < rowBytes - 1; ++i)
+                row[i] = static_cast<std::uint8_t>(in[i] - in[i - 3]);
+            continue;
         }
-        for (std::size_t i = 0; i < 3 && i < bytes; ++i)
-            row[i] = rgb[i];
-        for (std::size_t i = 3; i < bytes; ++i)
-            row[i] = static_cast<std::uint8_t>(rgb[i] - rgb[i - 3]);
+        // Four bytes at once, each less its own without a borrow from the next: the high bits
+        // are set on one side and cleared on the other, then put right. The fourth byte lands
+        // on the next pixel's first, which is written after it; the last pixel goes alone.
+        std::uint32_t left;
+        std::memcpy(&left, in, 4);
+        int x = 1;
+        for (; x < width - 1; ++x) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, in + 4 * x, 4);
+            const std::uint32_t difference =
+                ((pixel | 0x80808080u) - (left & 0x7F7F7F7Fu)) ^ ((pixel ^ ~left) & 0x80808080u);
+            std::memcpy(row + 3 * x, &difference, 4);
+            left = pixel;
+        }
+        for (int k = 0; x < width && k < 3; ++k)
+            row[3 * x + k] = static_cast<std::uint8_t>(in[4 * x + k] - in[4 * x - 4 + k]);
     }
-    if (!imaging::DeflateRows(filtered, rowBytes, packed))
-        DeflateByLibrary(filtered, packed);
+    const std::span<const std::uint8_t> rows(filtered.get(), filteredBytes);
+    std::vector<std::uint8_t> packed;
+    if (!imaging::DeflateRows(rows, rowBytes, packed))
+        DeflateByLibrary(rows, packed);
     if (packed.empty()) {
         why = "not enough memory to encode the picture";
         return false;

@@ -6,9 +6,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <numeric>
-#include <stdexcept>
 
 namespace imaging {
 
@@ -18,6 +17,7 @@ constexpr std::size_t kMinMatch = 4; // what one 32-bit probe compares
 constexpr std::size_t kMaxMatch = 258;
 constexpr std::size_t kWindow = 32768;
 constexpr int kHashBits = 15;
+constexpr std::size_t kHashSize = std::size_t{1} << kHashBits;
 constexpr std::size_t kRememberInside = 32;
 // Input per block: each block's codes fit its own part of the frame, and its tokens stay in the
 // cache between the parse and the writing.
@@ -452,37 +452,41 @@ bool DeflateRows(std::span<const std::uint8_t> rows, std::size_t rowBytes,
     const std::size_t size = rows.size();
     if (size > kMaxDeflateRowsBytes)
         return false;
-    try {
-        // Stored blocks bound what any block takes; 8 bytes more for the bit writer's flush.
-        const std::size_t blocks = size / kBlockBytes + 1;
-        out.resize(2 + size + 6 * (size / kStoredMax + blocks + 1) + 4 + 8);
-        std::vector<std::uint32_t> table(std::size_t{1} << kHashBits, 0);
-        std::vector<std::uint32_t> tokens(std::min(size, kBlockBytes));
+    // A block takes no more than it would stored: its bytes and 6 more a 64 KB, and the 3 bits
+    // that start it; 8 bytes more for the bit writer's flush. Neither buffer is zeroed: every
+    // token and byte is written before it is read.
+    const std::size_t blocks = size / kBlockBytes + 1;
+    const std::size_t bound = 2 + size + 6 * (size / kStoredMax + blocks + 1) + 4 + 8;
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bound]);
+    std::unique_ptr<std::uint32_t[]> tokens(new (std::nothrow)
+                                                std::uint32_t[std::min(size, kBlockBytes)]);
+    std::unique_ptr<std::uint32_t[]> table(new (std::nothrow) std::uint32_t[kHashSize]());
+    if (!buffer || !tokens || !table)
+        return false;
 
-        out[0] = 0x78; // deflate, 32 KB window
-        out[1] = 0x01; // the fastest level; 0x7801 is a multiple of 31
-        BitWriter w{out.data() + 2};
-        std::size_t pos = 0;
-        do {
-            const std::size_t start = pos;
-            Counts counts;
-            std::size_t tokenCount = 0;
-            pos = Parse(rows.data(), size, pos, std::min(size, pos + kBlockBytes), rowBytes,
-                        table.data(), tokens.data(), tokenCount, counts);
-            WriteBlock(w, rows.data() + start, pos - start, std::span(tokens.data(), tokenCount),
-                       counts, pos == size);
-        } while (pos < size);
-        w.AlignToByte();
-        const std::uint32_t adler = libdeflate_adler32(1, rows.data(), size);
-        for (int i = 0; i < 4; ++i)
-            *w.out++ = static_cast<std::uint8_t>(adler >> (24 - 8 * i));
-        out.resize(static_cast<std::size_t>(w.out - out.data()));
-        return true;
+    buffer[0] = 0x78; // deflate, 32 KB window
+    buffer[1] = 0x01; // the fastest level; 0x7801 is a multiple of 31
+    BitWriter w{buffer.get() + 2};
+    std::size_t pos = 0;
+    do {
+        const std::size_t start = pos;
+        Counts counts;
+        std::size_t tokenCount = 0;
+        pos = Parse(rows.data(), size, pos, std::min(size, pos + kBlockBytes), rowBytes,
+                    table.get(), tokens.get(), tokenCount, counts);
+        WriteBlock(w, rows.data() + start, pos - start, std::span(tokens.get(), tokenCount), counts,
+                   pos == size);
+    } while (pos < size);
+    w.AlignToByte();
+    const std::uint32_t adler = libdeflate_adler32(1, rows.data(), size);
+    for (int i = 0; i < 4; ++i)
+        *w.out++ = static_cast<std::uint8_t>(adler >> (24 - 8 * i));
+    try {
+        out.assign(buffer.get(), w.out);
     } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
+        return false;
     }
-    out.clear();
-    return false;
+    return true;
 }
 
 } // namespace imaging
