@@ -44,7 +44,8 @@ constexpr std::uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,
 constexpr std::uint8_t kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-// Symbols by length less 3, and by distance less 1: below 256 directly, above by its 128s.
+// Symbols by length less 3, and by distance less 1: below 256 directly, above by its count of
+// 128s (every symbol from 257 on covers whole 128s).
 struct SymbolTables {
     std::uint8_t length[256];
     std::uint8_t distance[512];
@@ -55,6 +56,8 @@ constexpr SymbolTables MakeSymbolTables() {
     for (int s = 0; s < 28; ++s)
         for (int n = kLengthBase[s]; n < kLengthBase[s] + (1 << kLengthExtra[s]); ++n)
             t.length[n - 3] = static_cast<std::uint8_t>(s);
+    // 258 has a symbol of its own; 284 with all its extra bits set, which would also say 258,
+    // is refused by decoders.
     t.length[255] = 28;
     for (int s = 0; s < kDistSymbols; ++s)
         for (int d = kDistBase[s] - 1; d < kDistBase[s] - 1 + (1 << kDistExtra[s]); ++d)
@@ -452,9 +455,9 @@ bool DeflateRows(std::span<const std::uint8_t> rows, std::size_t rowBytes,
     const std::size_t size = rows.size();
     if (size > kMaxDeflateRowsBytes)
         return false;
-    // A block takes no more than it would stored: its bytes and 6 more a 64 KB, and the 3 bits
-    // that start it; 8 bytes more for the bit writer's flush. Neither buffer is zeroed: every
-    // token and byte is written before it is read.
+    // No block takes more room than stored would: its bytes, and 6 for each 64 KB or part of it
+    // (the block's start and its lengths); 8 bytes more for the bit writer's flush. Neither
+    // buffer is zeroed: every token and byte is written before it is read.
     const std::size_t blocks = size / kBlockBytes + 1;
     const std::size_t bound = 2 + size + 6 * (size / kStoredMax + blocks + 1) + 4 + 8;
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bound]);
