@@ -273,7 +273,8 @@ void WriteStored(BitWriter& w, const std::uint8_t* data, std::size_t size, bool 
             static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
             static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)};
         std::memcpy(w.out, head, 4);
-        std::memcpy(w.out + 4, data, n);
+        if (n != 0) // an empty input may have no data pointer
+            std::memcpy(w.out + 4, data, n);
         w.out += 4 + n;
         data += n;
         size -= n;
