@@ -54,9 +54,9 @@ constexpr std::size_t kMaxChunk = 1u << 30;
 
 // Each row is Sub-filtered (every byte less the same byte of the pixel to its left) and the whole
 // picture compressed at once by libdeflate at level 2. Measured on every reference frame and on
-// Demo32's busiest frames (bench/bench_capture): under half the time of libpng trying each filter
-// on each row at zlib's fastest level, and no file more than 1.08 times as large (most are
-// smaller).
+// the busiest particle frames (bench/bench_capture): under half the time of libpng trying each
+// filter on each row at zlib's fastest level, and no file more than 1.08 times as large (most
+// are smaller).
 // libdeflate's level 1 is slower than 2 on mostly flat frames; Up is larger on particles.
 // False with `why` empty when the stream could not be written.
 bool EncodePng(std::FILE* out, int width, int height, int channels, const std::uint8_t* top,
