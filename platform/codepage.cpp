@@ -3,6 +3,7 @@
 #include "platform/system.h"
 #include "platform/wide.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -106,8 +107,9 @@ void Convert(iconv_t handle, const char* input, std::size_t length, std::string&
             continue;
         if (flushing)
             return;
-        // EILSEQ, or EINVAL for a sequence cut off by the end of the input.
-        std::size_t skip = onBad(in, inLeft, out);
+        // EILSEQ, or EINVAL for a sequence cut off by the end of the input. glibc's Unified Hangul
+        // converter reports some invalid pairs only after reading past them, even at the end.
+        std::size_t skip = std::min(onBad(in, inLeft, out), inLeft);
         in += skip;
         inLeft -= skip;
     }

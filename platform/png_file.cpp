@@ -75,7 +75,7 @@ constexpr std::size_t kMaxChunk = 1u << 30;
 
 // Each row is Sub-filtered (every byte less the same byte of the pixel to its left) and the whole
 // picture compressed by platform/imaging/image_deflate.h, a greedy coder made for such rows.
-// Measured on Demo32's busiest frames (bench/bench_capture): about 0.6 of the time libdeflate
+// Measured on the busiest particle frames (bench/bench_capture): about 0.6 of the time libdeflate
 // takes at its level 2 (which this writer used before, and still uses for pictures beyond the
 // coder's range), files about 1.06 times as large; on the reference frames 1.02 times.
 // Up filters are larger on particles; libdeflate's level 1 is slower than 2 on flat frames.

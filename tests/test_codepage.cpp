@@ -40,6 +40,8 @@ TEST(CodePage, NarrowToWide) {
          u"\uFFFDa"},
         {"bad trail byte", CP_ACP, "\x81 x", u"\uFFFD x"},
         {"lead byte at the end", CP_ACP, "a\xC7", u"a\uFFFD"},
+        // The converter reads past this pair before it says it is invalid.
+        {"invalid pair at the end", CP_ACP, "a\xA2\xE8", u"a\uFFFD"},
         {"utf-8 hangul", CP_UTF8, "\xED\x95\x9C", u"\uD55C"},
         {"utf-8 astral", CP_UTF8, "\xF0\x9F\x98\x80", u"\U0001F600"},
         {"utf-8 cut short", CP_UTF8, "a\xC3", u"a\uFFFD"},

@@ -5,6 +5,8 @@ Fails, naming the file and line, on
   - a quoted include of another layer's header where no arrow allows it,
   - an include of one of platform/'s internal headers from outside platform/,
   - a GL (GLES) or EGL header included, or a gl*/egl* function called, in a layer not allowed it,
+  - a word a layer never says (layers.txt: LAYER never says: WORD ...) in its code, comments or
+    file names,
 and, given the link lists CMake wrote (--links build/layers/links.txt), on a layer that links a
 layer, GL, EGL or a host library against the declarations. An arrow, or a use of GL or EGL, that
 no include or call needs fails too, so that the file stays a true picture.
@@ -31,6 +33,7 @@ class Layers:
     def __init__(self, path):
         self.arrows = {}
         self.sets = {"GL": set(), "EGL": set(), "internal": set()}
+        self.unsaid = {}
         self.problems = []
         seen = set()
         with open(path, encoding="utf-8") as file:
@@ -40,13 +43,17 @@ class Layers:
                     continue
                 arrow = re.fullmatch(r"([a-z]+)\s*->\s*(.*)", line)
                 named = re.fullmatch(r"(GL|EGL|internal)\s*=\s*(.*)", line)
-                if (arrow and arrow[1] in self.arrows) or (named and named[1] in seen):
+                unsaid = re.fullmatch(r"([a-z]+)\s+never says:\s*(.*)", line)
+                if ((arrow and arrow[1] in self.arrows) or (named and named[1] in seen) or
+                        (unsaid and unsaid[1] in self.unsaid)):
                     self.problems.append(f"{path}:{number}: said twice")
                 if arrow:
                     self.arrows[arrow[1]] = arrow[2].split()
                 elif named:
                     self.sets[named[1]] = set(named[2].split())
                     seen.add(named[1])
+                elif unsaid:
+                    self.unsaid[unsaid[1]] = unsaid[2].split()
                 else:
                     self.problems.append(f"{path}:{number}: cannot read this line")
         for layer, targets in self.arrows.items():
@@ -56,6 +63,8 @@ class Layers:
         for name in ("GL", "EGL"):
             for layer in self.sets[name] - self.arrows.keys():
                 self.problems.append(f"layers.txt: {name} names {layer}, which is no layer")
+        for layer in self.unsaid.keys() - self.arrows.keys():
+            self.problems.append(f"layers.txt: {layer} never says: ..., but {layer} is no layer")
         cycle = self.cycle()
         if cycle:
             self.problems.append("layers.txt: the arrows go round: " + " -> ".join(cycle))
@@ -106,6 +115,14 @@ def check_file(layers, root, layer, path, used):
     with open(path, encoding="utf-8", errors="replace") as file:
         text = file.read()
     problems = []
+    for word in layers.unsaid.get(layer, []):
+        said = re.compile(rf"\b{re.escape(word)}", re.I)
+        if said.search(os.path.basename(path)):
+            problems.append(f"{relative}: its name says {word}, but {layer} never says {word}")
+        for number, line in enumerate(text.splitlines(), 1):
+            if said.search(line):
+                problems.append(f"{relative}:{number}: says {word}, but {layer} never says "
+                                f"{word} (layers.txt: {layer} never says: ...)")
     for number, line in enumerate(text.splitlines(), 1):
         include = INCLUDE.match(line)
         if not include:

@@ -97,6 +97,9 @@ class LayerCheck(unittest.TestCase):
              "launcher/launcher_app.cpp:", "internal to platform/"),
             ("demos/demo.cpp", '#include "platform/x11/x11_internal.h"',
              "demos/demo.cpp:", "internal to platform/"),
+            # The platform naming a part of the program, even in a comment.
+            ("platform/png_file.cpp", "// As fast as Demo32 needs.",
+             "platform/png_file.cpp:", "says demo, but platform never says demo"),
         ]
         for relative, text, where, why in cases:
             with self.subTest(relative=relative, text=text), self.added(relative, text):
