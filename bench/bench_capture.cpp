@@ -1,12 +1,13 @@
 // Saving presented frames, as --capture does. First the user's command as a process: the
 // start-up demo's 500 frames off screen with the virtual clock, each saved, beside the same run
-// without capture. Goal: at most twice its wall time; the encoding runs beside the next frame's
-// drawing, on a free core, so CPU time is shown too. Then the writer alone on two frames rendered
-// by the program (the start-up demo's frame 250 and Demo03's shaded triangle), GL's bottom-up
-// RGBA rows written as an RGB PNG file beside its final name and renamed, beside the first
-// encoder (libpng trying every filter on each row at zlib's level 1, into memory): the speed
-// gained and the sizes, at most 1.3 times the old ones. Beside both, the compressor the writer
-// had before its own (the same Sub-filtered rows through libdeflate at level 2, into memory).
+// without capture. Goal: at most twice its CPU time (the software rasteriser already keeps both
+// cores busy, so the encoding beside the next frame's drawing is paid for in full); wall time is
+// shown too. Then the writer alone on two frames rendered by the program (the start-up demo's
+// frame 250 and Demo03's shaded triangle), GL's bottom-up RGBA rows written as an RGB PNG file
+// beside its final name and renamed, beside the first encoder (libpng trying every filter on
+// each row at zlib's level 1, into memory): the speed gained and the sizes, at most 1.3 times
+// the old ones. Beside both, the compressor the writer had before its own (the same Sub-filtered
+// rows through libdeflate at level 2, into memory).
 //   bench_capture [--pairs N] [Google Benchmark's options]
 #include "demos/capture.h"
 #include "demos/frame_name.h"
@@ -192,7 +193,7 @@ bool CaptureRunBesidePlainRun(int pairs) {
     bench::Command capture = plain;
     capture.args.insert(capture.args.end(), {"--capture", folder.path().string()});
     return bench::PrintComparison("--demo 32 --capture, 500 frames, beside the run without capture",
-                                  bench::Compare(capture, plain, pairs), 2.0, bench::By::Wall);
+                                  bench::Compare(capture, plain, pairs), 2.0, bench::By::Cpu);
 }
 
 int main(int argc, char** argv) {
