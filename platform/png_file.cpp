@@ -51,8 +51,8 @@ struct CompressorFree {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// For rows beyond the own compressor's range: libdeflate at level 2. Empty `packed` when
-// memory ran out.
+// For rows beyond what the coder of image_deflate.h takes: libdeflate at level 2. Empty `packed`
+// when memory ran out.
 void DeflateByLibrary(std::span<const std::uint8_t> rows, std::vector<std::uint8_t>& packed) {
     packed.clear();
     std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
@@ -75,10 +75,12 @@ constexpr std::size_t kMaxChunk = 1u << 30;
 
 // Each row is Sub-filtered (every byte less the same byte of the pixel to its left) and the whole
 // picture compressed by platform/imaging/image_deflate.h, a greedy coder made for such rows.
-// Measured on the busiest particle frames (bench/bench_capture): about 0.6 of the time libdeflate
-// takes at its level 2 (which this writer used before, and still uses for pictures beyond the
-// coder's range), files about 1.06 times as large; on the reference frames 1.02 times.
-// Up filters are larger on particles; libdeflate's level 1 is slower than 2 on flat frames.
+// Measured on the busiest particle frames (bench/bench_capture): the writer takes two thirds of
+// the time it took with libdeflate at level 2 (which it still uses for pictures beyond the
+// coder's range), the compression alone a little over half; files 1.05 times as large (1.07 for
+// a shaded triangle, 1.02 over the reference frames), still smaller than libpng's at zlib's
+// level 1. Up filters are larger on particles; libdeflate's level 1 is slower than 2 on flat
+// frames.
 // False with `why` empty when the stream could not be written.
 bool EncodePng(std::FILE* out, int width, int height, int channels, const std::uint8_t* top,
                std::ptrdiff_t stride, std::string& why) {
