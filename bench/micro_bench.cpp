@@ -189,10 +189,14 @@ void Sample::PerSecond(std::string name, double amount) {
     amounts.push_back({std::move(name), amount, Keep::Median});
 }
 
+bool Wanted(const MicroRun& run, const std::string& name) {
+    return name.find(run.filter) != std::string::npos;
+}
+
 MicroResult RunMicro(MicroRun& run, const std::string& name,
                      const std::function<void(Sample&)>& body, CaseShape shape) {
     MicroResult result;
-    if (!run.filter.empty() && name.find(run.filter) == std::string::npos)
+    if (!Wanted(run, name))
         return result;
     if (!run.headerShown)
         PrintHeader();

@@ -88,6 +88,9 @@ struct CaseShape {
     int samples = 0;     // when --samples does not say; 0 takes 5
 };
 
+// Whether the filter takes the case (or another step of the program) of that name.
+bool Wanted(const MicroRun& run, const std::string& name);
+
 // Runs the case unless the filter leaves it out, and prints its line.
 MicroResult RunMicro(MicroRun& run, const std::string& name,
                      const std::function<void(Sample&)>& body, CaseShape shape = {});
