@@ -1,5 +1,5 @@
 // Timing a piece of code inside this process: a case's function is called once a sample, runs
-// its operation `operations()` times in `while (sample.Next())`, and the clock runs from the
+// its operation `sample.operations` times in `while (sample.Next())`, and the clock runs from the
 // first Next() to the last. Without a fixed count the operations a sample takes grow until a
 // sample lasts 50 ms or more (about 100 ms). Each case prints one line: the median time per
 // operation over the samples, their spread, the CPU time of this process per operation, the
@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bench {
