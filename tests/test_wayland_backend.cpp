@@ -421,6 +421,20 @@ TEST_F(SwayTest, TheToplevelsCloseEndsTheProgram) {
     EXPECT_EQ(program.err(), "");
 }
 
+// Ctrl-C while the launcher waits for a click ends it as on X11, with the report of the runs so
+// far, though the signal may reach a thread other than the one waiting.
+TEST_F(SwayTest, AnInterruptEndsTheWaitingLauncher) {
+    TempFolder dir;
+    fs::path report = dir.path() / "times.json";
+    Child program({QUILLORY_BINARY, "--interactive", "--screen", "640x480", "--report",
+                   report.string()},
+                  Under(*sway_));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(); })) << program.err();
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Wait(10), 128 + SIGINT) << program.err();
+    EXPECT_TRUE(fs::is_regular_file(report));
+}
+
 // A message box appears over the dialog, and blocks until a key or a click in it closes it; with
 // no dialog yet, it goes to standard error only.
 TEST_F(SwayTest, MessageBoxWaitsForKeyOrClick) {

@@ -521,7 +521,7 @@ void SetIcons(HWND) {}
 bool GetMessage(HWND window, MSG& message) {
     for (;;) {
         WaylandWindow* native = NativeOf(window);
-        if (!native || !native->top.surface || g_wl.lost)
+        if (!native || !native->top.surface || g_wl.lost || InterruptSignal() != 0)
             return false;
         auto mine = std::find_if(g_wl.messages.begin(), g_wl.messages.end(),
                                  [window](const MSG& m) { return m.hwnd == window; });
@@ -779,9 +779,15 @@ void DispatchEvents(bool wait) {
     }
     pollfd connection{wl_display_get_fd(display), POLLIN, 0};
     int ready = 0;
-    do
-        ready = poll(&connection, 1, wait ? -1 : 0);
-    while (ready < 0 && errno == EINTR);
+    for (;;) {
+        ready = poll(&connection, 1, wait ? 250 : 0);
+        if (ready > 0 || (ready == 0 && !wait) || (ready < 0 && errno != EINTR))
+            break;
+        // A caught signal may be delivered to another of the process's threads: the wait looks
+        // for it now and then, and the waiting loops end on it.
+        if (InterruptSignal() != 0)
+            break;
+    }
     if (ready > 0) {
         if (wl_display_read_events(display) < 0)
             lost();
@@ -817,7 +823,7 @@ bool OpenToplevel(Toplevel& top, std::u16string_view title, int width, int heigh
     xdg_toplevel_set_max_size(top.toplevel, std::max(1, width), std::max(1, height));
     wl_surface_commit(top.surface);
     // The first configure comes before the first buffer may be attached.
-    while (!top.configured && !g_wl.lost)
+    while (!top.configured && !g_wl.lost && InterruptSignal() == 0)
         DispatchEvents(true);
     return top.configured;
 }

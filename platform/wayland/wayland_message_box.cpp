@@ -2,6 +2,7 @@
 // modal: until it closes (a click in it, a key, or the compositor's close) the dialog's input is
 // dropped.
 #include "platform/message_box_layout.h"
+#include "platform/system.h"
 #include "platform/wayland/wayland_internal.h"
 
 #include <xdg-shell-client-protocol.h>
@@ -55,7 +56,7 @@ void RunMessageBox(HWND owner, const std::u16string& caption, const std::u16stri
     if (OpenToplevel(box, caption, layout.places.width, layout.places.height,
                      NativeOf(owner)->top.toplevel)) {
         PaintBox(box, layout);
-        while (!g_wl.boxDone && !g_wl.lost)
+        while (!g_wl.boxDone && !g_wl.lost && InterruptSignal() == 0)
             DispatchEvents(true);
     }
     g_wl.box = nullptr;
