@@ -4,6 +4,7 @@
 // CreateBitmapFromImage, where the picture is decoded and scaled; the rest is reading the tag,
 // the upload and the bookkeeping.
 #include "demos/cover_textures.h"
+#include "micro_bench.h"
 #include "music/track_list.h"
 #include "platform/files.h"
 #include "platform/imaging.h"
@@ -15,7 +16,6 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES/gl.h>
-#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,12 +127,11 @@ bool MakeOffscreenContext() {
            eglMakeCurrent(display, surface, surface, context);
 }
 
-void BM_LoadCoverTextures(benchmark::State& state) {
-    const int size = static_cast<int>(state.range(0));
+void TimeCoverTextures(bench::Sample& sample, int size) {
     static Card card;
     static const bool haveContext = MakeOffscreenContext();
     if (!haveContext) {
-        state.SkipWithError("no off-screen GL context");
+        sample.Fail("no off-screen GL context");
         return;
     }
     SetStorageCardFolder(card.folder);
@@ -141,7 +140,7 @@ void BM_LoadCoverTextures(benchmark::State& state) {
     SetTrackFilter(kMusicFilter);
     ScanTrackFolder(kMusicFolder, 1);
     if (GetTrackCount() != COVER_SLOT_COUNT || g_imagingFactory == nullptr) {
-        state.SkipWithError("the tracks or the imaging factory are missing");
+        sample.Fail("the tracks or the imaging factory are missing");
         return;
     }
     IImagingFactory* real = g_imagingFactory;
@@ -151,7 +150,7 @@ void BM_LoadCoverTextures(benchmark::State& state) {
     glGenTextures(COVER_SLOT_COUNT, textures);
 
     Clock::duration loading{};
-    for (auto _ : state) {
+    while (sample.Next()) {
         Clock::time_point start = Clock::now();
         int index = 0;
         LoadCoverTextures(textures, size, index, true);
@@ -159,34 +158,28 @@ void BM_LoadCoverTextures(benchmark::State& state) {
         loading += Clock::now() - start;
     }
 
-    const double covers = static_cast<double>(state.iterations()) * COVER_SLOT_COUNT;
+    const double covers = static_cast<double>(sample.operations) * COVER_SLOT_COUNT;
     // A cover the tag reader skips (a frame of 200 KiB or more) would be timed as a stand-in.
-    if (timed.bitmaps != state.iterations() * COVER_SLOT_COUNT)
-        state.SkipWithError("not every cover was decoded");
-    state.SetLabel(std::to_string(card.coverBytes / COVER_SLOT_COUNT / 1024) + " KiB JPEGs");
-    state.counters["ms_per_cover"] =
-        std::chrono::duration<double, std::milli>(loading).count() / covers;
-    state.counters["decode_ms_per_cover"] =
-        std::chrono::duration<double, std::milli>(timed.decoding).count() / covers;
-    state.counters["decode_share"] = std::chrono::duration<double>(timed.decoding).count() /
-                                     std::chrono::duration<double>(loading).count();
+    if (timed.bitmaps != sample.operations * COVER_SLOT_COUNT)
+        sample.Fail("not every cover was decoded");
+    sample.Label(std::to_string(card.coverBytes / COVER_SLOT_COUNT / 1024) + " KiB JPEGs");
+    sample.Figure("ms_per_cover",
+                  std::chrono::duration<double, std::milli>(loading).count() / covers);
+    sample.Figure("decode_ms_per_cover",
+                  std::chrono::duration<double, std::milli>(timed.decoding).count() / covers);
+    sample.Figure("decode_share", std::chrono::duration<double>(timed.decoding).count() /
+                                      std::chrono::duration<double>(loading).count());
     glDeleteTextures(COVER_SLOT_COUNT, textures);
     g_imagingFactory = real;
     DestroyTrackList();
 }
 
-// On a shared machine the fastest repetition is the one least disturbed by others.
-double Fastest(const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
-}
-
-BENCHMARK(BM_LoadCoverTextures)
-    ->ArgName("size")
-    ->Arg(128)
-    ->Arg(256)
-    ->ComputeStatistics("min", Fastest)
-    ->Unit(benchmark::kMillisecond);
-
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::MicroRun run = bench::ReadMicroOptions(argc, argv);
+    for (int size : {128, 256})
+        bench::RunMicro(run, "LoadCoverTextures/size:" + std::to_string(size),
+                        [size](bench::Sample& sample) { TimeCoverTextures(sample, size); });
+    return run.failed ? 1 : 0;
+}

@@ -5,7 +5,7 @@
 #include "platform/imaging/picture.h"
 #include "support/encode_image.h"
 
-#include <benchmark/benchmark.h>
+#include "micro_bench.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,26 +44,26 @@ const test::ByteVector& Picture(bool grainy) {
     return grainy ? grain : smooth;
 }
 
-void BM_ImagingObjects(benchmark::State& state) {
-    const test::ByteVector& jpeg = Picture(state.range(0) != 0);
-    state.SetLabel(std::to_string(jpeg.size() / 1024) + " KiB");
+void ImagingObjects(bench::Sample& sample, bool grainy) {
+    const test::ByteVector& jpeg = Picture(grainy);
+    sample.Label(std::to_string(jpeg.size() / 1024) + " KiB");
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     IImagingFactory* factory = nullptr;
     CoCreateInstance(CLSID_ImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IImagingFactory,
                      reinterpret_cast<void**>(&factory));
-    for (auto _ : state) {
+    while (sample.Next()) {
         IImage* image = nullptr;
         IBitmapImage* bitmap = nullptr;
         factory->CreateImageFromBuffer(jpeg.data(), static_cast<UINT>(jpeg.size()),
                                        BufferDisposalFlagNone, &image);
         if (FAILED(factory->CreateBitmapFromImage(image, kTarget, kTarget, PixelFormat16bppRGB565,
                                                   InterpolationHintDefault, &bitmap))) {
-            state.SkipWithError("decode failed");
+            sample.Fail("decode failed");
             break;
         }
         BitmapData data{};
         bitmap->LockBits(nullptr, ImageLockModeRead, PixelFormat16bppRGB565, &data);
-        benchmark::DoNotOptimize(*static_cast<std::uint16_t*>(data.Scan0));
+        bench::KeepAlive(*static_cast<std::uint16_t*>(data.Scan0));
         bitmap->UnlockBits(&data);
         bitmap->Release();
         image->Release();
@@ -71,40 +71,34 @@ void BM_ImagingObjects(benchmark::State& state) {
     factory->Release();
     CoUninitialize();
 }
-// On a shared machine the fastest repetition is the one least disturbed by others.
-double Fastest(const std::vector<double>& times) {
-    return *std::min_element(times.begin(), times.end());
-}
 
-BENCHMARK(BM_ImagingObjects)
-    ->ArgName("grainy")
-    ->Arg(0)
-    ->Arg(1)
-    ->ComputeStatistics("min", Fastest)
-    ->Unit(benchmark::kMillisecond);
-
-void BM_FullDecodeThenResample(benchmark::State& state) {
-    const test::ByteVector& jpeg = Picture(state.range(0) != 0);
-    state.SetLabel(std::to_string(jpeg.size() / 1024) + " KiB");
+void FullDecodeThenResample(bench::Sample& sample, bool grainy) {
+    const test::ByteVector& jpeg = Picture(grainy);
+    sample.Label(std::to_string(jpeg.size() / 1024) + " KiB");
     std::vector<std::uint16_t> out(std::size_t{kTarget} * kTarget);
-    for (auto _ : state) {
+    while (sample.Next()) {
         imaging::RgbPicture picture;
         std::string why;
         if (!imaging::DecodeJpeg(jpeg, kSource, kSource, picture, why) ||
             !imaging::ResampleToRgb565(picture, kTarget, kTarget, out.data())) {
-            state.SkipWithError("decode failed");
+            sample.Fail("decode failed");
             break;
         }
-        benchmark::DoNotOptimize(out.data());
+        bench::KeepAlive(out.data());
     }
 }
-BENCHMARK(BM_FullDecodeThenResample)
-    ->ArgName("grainy")
-    ->Arg(0)
-    ->Arg(1)
-    ->ComputeStatistics("min", Fastest)
-    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::MicroRun run = bench::ReadMicroOptions(argc, argv);
+    for (bool grainy : {false, true}) {
+        std::string arg = grainy ? "/grainy:1" : "/grainy:0";
+        bench::RunMicro(run, "ImagingObjects" + arg,
+                        [grainy](bench::Sample& sample) { ImagingObjects(sample, grainy); });
+        bench::RunMicro(run, "FullDecodeThenResample" + arg, [grainy](bench::Sample& sample) {
+            FullDecodeThenResample(sample, grainy);
+        });
+    }
+    return run.failed ? 1 : 0;
+}

@@ -2,12 +2,12 @@
 // same off-screen surface. Both run on a launcher dialog's window.
 #include "bench_launcher.h"
 #include "demos/particle_fountain.h"
+#include "micro_bench.h"
 #include "platform/system.h"
 #include "render/egl_context.h"
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>
-#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,11 +25,11 @@ extern "C" EGLBoolean __wrap_eglSwapBuffers(EGLDisplay display, EGLSurface surfa
     return result;
 }
 
-// One whole run of the demo an iteration, timed from its first presented frame to its last:
+// One whole run of the demo an operation, timed from its first presented frame to its last:
 // the reported time is per frame, set-up excluded. Off screen every presented frame is finished
 // before the next begins, so the span covers 499 drawn frames, not queued ones.
-static void BM_FountainFrame(benchmark::State& state) {
-    for (auto _ : state) {
+static void FountainFrame(bench::Sample& sample) {
+    while (sample.Next()) {
         g_swaps.clear();
         g_swaps.reserve(600);
         // The demo's console line would land in the middle of the report.
@@ -43,21 +43,20 @@ static void BM_FountainFrame(benchmark::State& state) {
         close(null);
         close(saved);
         if (g_swaps.size() != 500) {
-            state.SkipWithError("the demo did not present 500 frames");
+            sample.Fail("the demo did not present 500 frames");
             return;
         }
         std::chrono::duration<double> span = g_swaps.back() - g_swaps.front();
-        state.SetIterationTime(span.count() / 499.0);
+        sample.SetOperationTime(span.count() / 499.0);
     }
 }
-BENCHMARK(BM_FountainFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
 
-static void BM_EmptyFrame(benchmark::State& state) {
+static void EmptyFrame(bench::Sample& sample) {
     if (!InitEGL(g_window)) {
-        state.SkipWithError("EGL");
+        sample.Fail("EGL");
         return;
     }
-    for (auto _ : state) {
+    while (sample.Next()) {
         glViewport(0, 0, 800, 480);
         glClearColorx(0, 0, 0, 65536);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -66,8 +65,11 @@ static void BM_EmptyFrame(benchmark::State& state) {
         glFinish();
     }
 }
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
-
 int main(int argc, char** argv) {
-    return bench::RunBenchmarksInLauncher(argc, argv);
+    bench::MicroRun run = bench::ReadMicroOptions(argc, argv);
+    int status = bench::RunInLauncher([&run] {
+        bench::RunMicro(run, "FountainFrame", FountainFrame, {.operations = 1});
+        bench::RunMicro(run, "EmptyFrame", EmptyFrame);
+    });
+    return status != 0 || run.failed ? 1 : 0;
 }

@@ -1,17 +1,18 @@
 // Pictures made to cost as much as a file under 1 MB can make a decoder pay, each asked for at
 // 256 x 256 as the demos ask, through the imaging objects down to LockBits. Each decode runs in
 // a child process of its own, so that its CPU time and the memory it adds are its alone. Goal:
-// none takes more than 1 s or 64 MB, whether it is decoded or refused; the counters give each
-// against those limits.
+// none takes more than 1 s or 64 MB, whether it is decoded or refused; the figures give the
+// worst of the samples against those limits.
 #include "platform/imaging.h"
 #include "support/encode_image.h"
 
-#include <benchmark/benchmark.h>
+#include "micro_bench.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -175,32 +176,41 @@ Cost DecodeInChild(const ByteVector& bytes, bool work) {
             WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
-void BM_HostilePicture(benchmark::State& state) {
-    const Case& c = kCases[state.range(0)];
-    ByteVector bytes = c.make();
-    Cost idle = DecodeInChild(bytes, false);
+// `file` is made at the first sample and kept for the others, with the memory a child starts with.
+void HostilePicture(bench::Sample& sample, const Case& c, std::optional<ByteVector>& file,
+                    Cost& idle) {
+    if (!file) {
+        file = c.make();
+        idle = DecodeInChild(*file, false);
+    }
     Cost worst;
-    for (auto _ : state) {
-        Cost cost = DecodeInChild(bytes, true);
-        state.SetIterationTime(cost.seconds);
+    while (sample.Next()) {
+        Cost cost = DecodeInChild(*file, true);
+        sample.SetOperationTime(cost.seconds);
         worst.seconds = std::max(worst.seconds, cost.seconds);
         worst.addedMegabytes =
             std::max(worst.addedMegabytes, cost.addedMegabytes - idle.addedMegabytes);
         worst.decoded = cost.decoded;
     }
-    state.SetLabel(std::string(c.label) + (worst.decoded ? ": decoded" : ": refused"));
-    state.counters["file_KB"] = bytes.size() / 1000.0;
-    state.counters["cpu_ms"] = worst.seconds * 1e3;
-    state.counters["added_MB"] = worst.addedMegabytes;
-    state.counters["of_1s"] = worst.seconds / kSecondsLimit;
-    state.counters["of_64MB"] = worst.addedMegabytes / kMegabytesLimit;
+    sample.Label(std::string(c.label) + (worst.decoded ? ": decoded" : ": refused"));
+    sample.Figure("file_KB", file->size() / 1000.0);
+    sample.Figure("cpu_ms", worst.seconds * 1e3, bench::Keep::Largest);
+    sample.Figure("added_MB", worst.addedMegabytes, bench::Keep::Largest);
+    sample.Figure("of_1s", worst.seconds / kSecondsLimit, bench::Keep::Largest);
+    sample.Figure("of_64MB", worst.addedMegabytes / kMegabytesLimit, bench::Keep::Largest);
 }
-BENCHMARK(BM_HostilePicture)
-    ->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::MicroRun run = bench::ReadMicroOptions(argc, argv);
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
+        std::optional<ByteVector> file;
+        Cost idle;
+        bench::RunMicro(
+            run, "HostilePicture/" + std::to_string(i),
+            [&](bench::Sample& sample) { HostilePicture(sample, kCases[i], file, idle); },
+            {.operations = 1, .samples = 3});
+    }
+    return run.failed ? 1 : 0;
+}

@@ -6,9 +6,8 @@
 #include "launcher/launcher_options.h"
 #include "platform/system.h"
 
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace bench {
@@ -18,26 +17,29 @@ inline HWND g_window = nullptr;
 
 class BenchDialog : public CLauncherDlg {
   public:
+    explicit BenchDialog(std::function<void()> cases) : cases_(std::move(cases)) {}
     BOOL OnInitDialog() override {
         g_launchOptions.interactive = true;
         CLauncherDlg::OnInitDialog();
         g_window = GetSafeHwnd();
-        benchmark::RunSpecifiedBenchmarks();
+        cases_();
         OnOK();
         return TRUE;
     }
+
+  private:
+    std::function<void()> cases_;
 };
 
-// Runs the benchmarks named on the command line inside the dialog; the program's exit status.
-inline int RunBenchmarksInLauncher(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+// Runs the cases inside the dialog; 1 when the window system would not start, else 0.
+inline int RunInLauncher(std::function<void()> cases) {
     std::string error;
     if (!StartWindowSystem(true, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     UseVirtualClock(true);
-    BenchDialog dialog;
+    BenchDialog dialog(std::move(cases));
     dialog.DoModal();
     StopWindowSystem();
     return 0;

@@ -10,14 +10,13 @@
 #include "platform/imaging.h"
 #include "platform/imaging/picture.h"
 
-#include <benchmark/benchmark.h>
+#include "micro_bench.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -35,9 +34,9 @@ IImagingFactory* OwnFactory() {
     return factory;
 }
 
-void BM_CanvasPath(benchmark::State& state) {
+void CanvasPath(bench::Sample& sample) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    for (auto _ : state) {
+    while (sample.Next()) {
         IDirectDraw* directDraw = nullptr;
         IDirectDrawSurface *primary = nullptr, *canvas = nullptr;
         DirectDrawCreate(nullptr, &directDraw, nullptr);
@@ -51,7 +50,7 @@ void BM_CanvasPath(benchmark::State& state) {
         IImagingFactory* factory = OwnFactory();
         IImage* image = nullptr;
         if (FAILED(factory->CreateImageFromFile(kPicture, &image))) {
-            state.SkipWithError("no 001.jpg on the sample card");
+            sample.Fail("no 001.jpg on the sample card");
             break;
         }
         std::memset(&desc, 0, sizeof desc);
@@ -66,14 +65,14 @@ void BM_CanvasPath(benchmark::State& state) {
         canvas->GetDC(&dc);
         RECT whole = {0, 0, kEdge, kEdge};
         if (FAILED(image->Draw(dc, &whole, nullptr)))
-            state.SkipWithError("Draw failed");
+            sample.Fail("Draw failed");
         canvas->ReleaseDC(dc);
         factory->Release();
         image->Release();
         std::memset(&desc, 0, sizeof desc);
         desc.dwSize = sizeof desc;
         canvas->Lock(nullptr, &desc, 0, nullptr);
-        benchmark::DoNotOptimize(*static_cast<std::uint16_t*>(desc.lpSurface));
+        bench::KeepAlive(*static_cast<std::uint16_t*>(desc.lpSurface));
         canvas->Unlock(nullptr);
         canvas->Release();
         primary->Release();
@@ -82,25 +81,25 @@ void BM_CanvasPath(benchmark::State& state) {
     CoUninitialize();
 }
 
-void BM_BitmapPath(benchmark::State& state) {
+void BitmapPath(bench::Sample& sample) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    for (auto _ : state) {
+    while (sample.Next()) {
         IImagingFactory* factory = OwnFactory();
         IImage* image = nullptr;
         if (FAILED(factory->CreateImageFromFile(kPicture, &image))) {
-            state.SkipWithError("no 001.jpg on the sample card");
+            sample.Fail("no 001.jpg on the sample card");
             break;
         }
         IBitmapImage* bitmap = nullptr;
         if (FAILED(factory->CreateBitmapFromImage(image, kEdge, kEdge, PixelFormat16bppRGB565,
                                                   InterpolationHintDefault, &bitmap))) {
-            state.SkipWithError("CreateBitmapFromImage failed");
+            sample.Fail("CreateBitmapFromImage failed");
             break;
         }
         RECT whole = {0, 0, kEdge, kEdge};
         BitmapData locked = {};
         bitmap->LockBits(&whole, ImageLockModeRead, PixelFormat16bppRGB565, &locked);
-        benchmark::DoNotOptimize(*static_cast<std::uint16_t*>(locked.Scan0));
+        bench::KeepAlive(*static_cast<std::uint16_t*>(locked.Scan0));
         bitmap->UnlockBits(&locked);
         bitmap->Release();
         factory->Release();
@@ -109,9 +108,9 @@ void BM_BitmapPath(benchmark::State& state) {
     CoUninitialize();
 }
 
-void BM_Floor(benchmark::State& state) {
+void Floor(bench::Sample& sample) {
     std::vector<std::uint16_t> out(kEdge * kEdge);
-    for (auto _ : state) {
+    while (sample.Next()) {
         std::ifstream file(HostPathFromDevice(kPicture), std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                         std::istreambuf_iterator<char>());
@@ -119,57 +118,32 @@ void BM_Floor(benchmark::State& state) {
         std::string why;
         if (!imaging::DecodePicture(bytes, kEdge, kEdge, picture, why) ||
             !imaging::ResampleToRgb565(picture, kEdge, kEdge, out.data())) {
-            state.SkipWithError("decode failed");
+            sample.Fail("decode failed");
             break;
         }
-        benchmark::DoNotOptimize(out.data());
+        bench::KeepAlive(out.data());
     }
 }
 
-// On a shared machine the fastest repetition is the one least disturbed by others.
-double Fastest(const std::vector<double>& times) {
-    return *std::min_element(times.begin(), times.end());
+// The processor time of the case's fastest sample: on a machine shared with other work the wall
+// clock mostly measures the others, and the fastest sample is the one least disturbed by them.
+double Fastest(const bench::MicroResult& result) {
+    return *std::min_element(result.cpuSeconds.begin(), result.cpuSeconds.end());
 }
-
-BENCHMARK(BM_CanvasPath)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BitmapPath)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Floor)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMicrosecond);
-
-// Keeps each benchmark's fastest processor time (its "_min" row, or its only row) for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            bool isMin = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-            if (run.run_type == Run::RT_Iteration || isMin) {
-                const std::string& base = run.run_name.function_name;
-                // Processor time: on a machine shared with other work the wall clock mostly
-                // measures the others.
-                double time = run.GetAdjustedCPUTime();
-                if (isMin || !best.count(base))
-                    best[base] = time;
-            }
-        }
-    }
-    std::map<std::string, double> best;
-};
 
 } // namespace
 
 int main(int argc, char** argv) {
     SetStorageCardFolder(QUILLORY_SAMPLE_CARD);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& best = reporter.best;
-    if (best.count("BM_CanvasPath") && best.count("BM_BitmapPath") && best.count("BM_Floor")) {
+    bench::MicroRun run = bench::ReadMicroOptions(argc, argv);
+    bench::MicroResult canvas = bench::RunMicro(run, "CanvasPath", CanvasPath);
+    bench::MicroResult bitmap = bench::RunMicro(run, "BitmapPath", BitmapPath);
+    bench::MicroResult floor = bench::RunMicro(run, "Floor", Floor);
+    if (canvas.ran && bitmap.ran && floor.ran) {
         std::printf("canvas path / bitmap path: %.3f (goal at most 1.2)\n",
-                    best["BM_CanvasPath"] / best["BM_BitmapPath"]);
+                    Fastest(canvas) / Fastest(bitmap));
         std::printf("canvas path / floor: %.3f, bitmap path / floor: %.3f\n",
-                    best["BM_CanvasPath"] / best["BM_Floor"],
-                    best["BM_BitmapPath"] / best["BM_Floor"]);
+                    Fastest(canvas) / Fastest(floor), Fastest(bitmap) / Fastest(floor));
     }
-    benchmark::Shutdown();
-    return 0;
+    return run.failed ? 1 : 0;
 }

@@ -2,7 +2,7 @@
 #include "platform/process.h"
 #include "platform/temp_folder.h"
 
-#include <benchmark/benchmark.h>
+#include "micro_bench.h"
 
 #include <ctime>
 #include <filesystem>
@@ -16,22 +16,26 @@ static long long Now() {
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-static void BM_StartUpToFirstFrame(benchmark::State& state) {
+static void StartUpToFirstFrame(bench::Sample& sample) {
     TempFolder folder;
     fs::path output = folder.path() / "first-frame";
-    for (auto _ : state) {
+    while (sample.Next()) {
         long long start = Now();
         Process probe({QUILLORY_STARTUP_PROBE, "--headless", "--no-sleep"}, {.output = output});
         probe.Wait();
         std::ifstream in(output);
         long long firstFrame = 0;
         if (!(in >> firstFrame)) {
-            state.SkipWithError("the program presented no frame");
+            sample.Fail("the program presented no frame");
             return;
         }
-        state.SetIterationTime(static_cast<double>(firstFrame - start) / 1e9);
+        sample.SetOperationTime(static_cast<double>(firstFrame - start) / 1e9);
     }
 }
-BENCHMARK(BM_StartUpToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::MicroRun run = bench::ReadMicroOptions(argc, argv);
+    bench::RunMicro(run, "StartUpToFirstFrame", StartUpToFirstFrame,
+                    {.operations = 1, .samples = 10});
+    return run.failed ? 1 : 0;
+}

@@ -3,10 +3,10 @@
 // Demo31's and Demo33's frames are measured against their floors by bench_loop_demos.
 #include "bench_launcher.h"
 #include "demos/text_stars.h"
+#include "micro_bench.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
 
-#include <benchmark/benchmark.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -18,30 +18,26 @@
 
 // ---- the text bitmap ------------------------------------------------------------------------
 
-static void BM_TextBitmapCold(benchmark::State& state) {
-    for (auto _ : state) {
+static void TextBitmapCold(bench::Sample& sample) {
+    while (sample.Next()) {
         ReleaseFontCache();
         void* bits = nullptr;
         HBITMAP bitmap = CreateTextStarBitmap(&bits);
-        benchmark::DoNotOptimize(bits);
+        bench::KeepAlive(bits);
         DeleteObject(bitmap);
     }
 }
-BENCHMARK(BM_TextBitmapCold)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-static void BM_TextBitmapWarm(benchmark::State& state) {
+static void TextBitmapWarm(bench::Sample& sample) {
     void* bits = nullptr;
     DeleteObject(CreateTextStarBitmap(&bits));
-    for (auto _ : state) {
+    while (sample.Next()) {
         HBITMAP bitmap = CreateTextStarBitmap(&bits);
-        benchmark::DoNotOptimize(bits);
+        bench::KeepAlive(bits);
         DeleteObject(bitmap);
     }
 }
-BENCHMARK(BM_TextBitmapWarm)->Unit(benchmark::kMicrosecond);
-
 // The floor: the three glyphs rendered by FreeType at the same em and laid into a 5-6-5 buffer.
-static void BM_TextBitmapFloor(benchmark::State& state) {
+static void TextBitmapFloor(bench::Sample& sample) {
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Tahoma:lang=ko"));
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
@@ -55,11 +51,11 @@ static void BM_TextBitmapFloor(benchmark::State& state) {
         FT_Init_FreeType(&library) != 0 ||
         (FcPatternGetInteger(match, FC_INDEX, 0, &index),
          FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) != 0)) {
-        state.SkipWithError("no face");
+        sample.Fail("no face");
         return;
     }
     std::vector<std::uint16_t> pixels(128 * 128);
-    for (auto _ : state) {
+    while (sample.Next()) {
         std::fill(pixels.begin(), pixels.end(), 0);
         FT_Set_Pixel_Sizes(face, 0, 26);
         int pen = 0, baseline = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
@@ -77,15 +73,19 @@ static void BM_TextBitmapFloor(benchmark::State& state) {
                 }
             pen += static_cast<int>((face->glyph->advance.x + 32) >> 6);
         }
-        benchmark::DoNotOptimize(pixels.data());
+        bench::KeepAlive(pixels.data());
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     FcPatternDestroy(match);
     FcPatternDestroy(pattern);
 }
-BENCHMARK(BM_TextBitmapFloor)->Unit(benchmark::kMicrosecond);
-
 int main(int argc, char** argv) {
-    return bench::RunBenchmarksInLauncher(argc, argv);
+    bench::MicroRun run = bench::ReadMicroOptions(argc, argv);
+    int status = bench::RunInLauncher([&run] {
+        bench::RunMicro(run, "TextBitmapCold", TextBitmapCold, {.operations = 4});
+        bench::RunMicro(run, "TextBitmapWarm", TextBitmapWarm);
+        bench::RunMicro(run, "TextBitmapFloor", TextBitmapFloor);
+    });
+    return status != 0 || run.failed ? 1 : 0;
 }

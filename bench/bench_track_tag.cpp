@@ -11,9 +11,9 @@
 #include "tools/id3_writer.h"
 
 #include "bench_support.h"
+#include "micro_bench.h"
 #include "process_bench.h"
 
-#include <benchmark/benchmark.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -81,36 +81,36 @@ const MusicFolder& Folder() {
     return folder;
 }
 
-void BM_ReadTrackTag(benchmark::State& state) {
+void ReadTrackTags(bench::Sample& sample) {
     const MusicFolder& music = Folder();
     std::int64_t coverBytes = 0;
-    for (auto _ : state) {
+    while (sample.Next()) {
         for (const std::u16string& path : music.devicePaths) {
             if (ReadTrackTag(path.c_str()) != 3)
-                state.SkipWithError("no cover found");
-            benchmark::DoNotOptimize(g_trackTag.Title[0]);
+                sample.Fail("no cover found");
+            bench::KeepAlive(g_trackTag.Title[0]);
             coverBytes += g_coverSize;
             ReleaseCoverData();
         }
     }
-    state.SetItemsProcessed(state.iterations() * kFileCount);
-    state.SetBytesProcessed(coverBytes);
+    sample.PerSecond("files", static_cast<double>(sample.operations) * kFileCount);
+    sample.PerSecond("cover_MB", static_cast<double>(coverBytes) / 1e6);
 }
 
-void BM_TagLib(benchmark::State& state) {
+void ReadWithTagLib(bench::Sample& sample) {
     const MusicFolder& music = Folder();
     std::int64_t coverBytes = 0;
-    for (auto _ : state) {
+    while (sample.Next()) {
         for (const std::string& path : music.hostPaths) {
             TagLib::MPEG::File file(path.c_str(), false);
             TagLib::ID3v2::Tag* tag = file.ID3v2Tag();
             if (tag == nullptr) {
-                state.SkipWithError("no tag found");
+                sample.Fail("no tag found");
                 break;
             }
             TagLib::String title = tag->title(), artist = tag->artist(), album = tag->album(),
                            comment = tag->comment();
-            benchmark::DoNotOptimize(title.size() + artist.size() + album.size() + comment.size());
+            bench::KeepAlive(title.size() + artist.size() + album.size() + comment.size());
             BYTE* cover = nullptr;
             for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
                 auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
@@ -124,17 +124,17 @@ void BM_TagLib(benchmark::State& state) {
                 coverBytes += data.size();
             }
             if (cover == nullptr)
-                state.SkipWithError("no cover found");
+                sample.Fail("no cover found");
             delete[] cover;
         }
     }
-    state.SetItemsProcessed(state.iterations() * kFileCount);
-    state.SetBytesProcessed(coverBytes);
+    sample.PerSecond("files", static_cast<double>(sample.operations) * kFileCount);
+    sample.PerSecond("cover_MB", static_cast<double>(coverBytes) / 1e6);
 }
 
 // `--tag` of a 22-byte file whose unsynchronised tag declares 256 MB, run as the user runs it,
 // beside `--tag` of a file of 3 bytes. Goal: under 16 MB at its peak and 50 ms.
-void BM_TagCommandOnALyingTag(benchmark::State& state) {
+void TagCommandOnALyingTag(bench::Sample& sample) {
     TempFolder scratch;
     std::string lying = (scratch.path() / "lying.mp3").string();
     std::string small = (scratch.path() / "small.mp3").string();
@@ -142,30 +142,27 @@ void BM_TagCommandOnALyingTag(benchmark::State& state) {
         << std::string("ID3\x03\x00\x80\x7f\x7f\x7f\x7fTIT2\x00\x00\x00\x02\x00\x00\x00x", 22);
     std::ofstream(small, std::ios::binary) << "ID3";
     bench::ChildCost worst, floor;
-    for (auto _ : state) {
+    while (sample.Next()) {
         bench::ChildCost cost = bench::RunChild({QUILLORY_BINARY, "--tag", lying});
         bench::ChildCost plain = bench::RunChild({QUILLORY_BINARY, "--tag", small});
         if (cost.cpuSeconds < 0 || plain.cpuSeconds < 0) {
-            state.SkipWithError("--tag failed");
+            sample.Fail("--tag failed");
             break;
         }
-        state.SetIterationTime(cost.wallSeconds);
+        sample.SetOperationTime(cost.wallSeconds);
         worst.wallSeconds = std::max(worst.wallSeconds, cost.wallSeconds);
         worst.cpuSeconds = std::max(worst.cpuSeconds, cost.cpuSeconds);
         worst.peakKilobytes = std::max(worst.peakKilobytes, cost.peakKilobytes);
         floor.peakKilobytes = std::max(floor.peakKilobytes, plain.peakKilobytes);
     }
-    state.counters["wall_ms"] = worst.wallSeconds * 1e3;
-    state.counters["cpu_ms"] = worst.cpuSeconds * 1e3;
-    state.counters["peak_MB"] = worst.peakKilobytes / 1024.0;
-    state.counters["peak_MB_3_bytes"] = floor.peakKilobytes / 1024.0;
-    state.counters["of_16MB"] = worst.peakKilobytes / 1024.0 / 16;
-    state.counters["of_50ms"] = worst.wallSeconds / 0.05;
+    using bench::Keep;
+    sample.Figure("wall_ms", worst.wallSeconds * 1e3, Keep::Largest);
+    sample.Figure("cpu_ms", worst.cpuSeconds * 1e3, Keep::Largest);
+    sample.Figure("peak_MB", worst.peakKilobytes / 1024.0, Keep::Largest);
+    sample.Figure("peak_MB_3_bytes", floor.peakKilobytes / 1024.0, Keep::Largest);
+    sample.Figure("of_16MB", worst.peakKilobytes / 1024.0 / 16, Keep::Largest);
+    sample.Figure("of_50ms", worst.wallSeconds / 0.05, Keep::Largest);
 }
-
-BENCHMARK(BM_TagCommandOnALyingTag)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_ReadTrackTag)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TagLib)->Unit(benchmark::kMillisecond);
 
 // The command as the user runs it, one process for the 1,000 files, beside its floor as a process.
 bool TagCommandBesideFloor(int pairs) {
@@ -182,8 +179,11 @@ bool TagCommandBesideFloor(int pairs) {
 
 int main(int argc, char** argv) {
     int pairs = bench::Pairs(argc, argv, 9);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return TagCommandBesideFloor(pairs) ? 0 : 1;
+    bench::MicroRun run = bench::ReadMicroOptions(argc, argv, {"--pairs"});
+    bench::RunMicro(run, "TagCommandOnALyingTag", TagCommandOnALyingTag,
+                    {.operations = 1, .samples = 10});
+    bench::RunMicro(run, "ReadTrackTag", ReadTrackTags);
+    bench::RunMicro(run, "TagLib", ReadWithTagLib);
+    bool met = !bench::Wanted(run, "TagCommandBesideFloor") || TagCommandBesideFloor(pairs);
+    return met && !run.failed ? 0 : 1;
 }

@@ -9,12 +9,12 @@
 #include "bench_launcher.h"
 #include "bench_support.h"
 #include "demos/demo_index.h"
+#include "micro_bench.h"
 #include "platform/temp_folder.h"
 #include "render/egl_context.h"
 #include "support/text_file.h"
 
 #include <GLES/gl.h>
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -109,70 +109,92 @@ void Report(const char* what, std::vector<double> ratios, double goal) {
                 median <= goal ? "met" : "NOT MET");
 }
 
-void BM_ValidateAgainstFloor(benchmark::State& state) {
+// The pairs of all the samples, for the verdict once they are done.
+struct AgainstFloor {
     std::vector<double> ratios, walls, floors;
     long peak = 0, floorPeak = 0;
     bool floorFirst = false;
-    for (auto _ : state) {
+};
+
+void ValidateAgainstFloor(bench::Sample& sample, AgainstFloor& pairs) {
+    while (sample.Next()) {
         ChildCost run, floorCost;
         double floor = -1;
-        for (int side : {floorFirst ? 0 : 1, floorFirst ? 1 : 0}) {
+        for (int side : {pairs.floorFirst ? 0 : 1, pairs.floorFirst ? 1 : 0}) {
             if (side == 0)
                 floor = FloorSeconds(floorCost);
             else
                 run = Validate(1);
         }
-        floorFirst = !floorFirst;
+        pairs.floorFirst = !pairs.floorFirst;
         if (run.cpuSeconds < 0 || floor <= 0) {
-            state.SkipWithError("validation or its floor failed");
+            sample.Fail("validation or its floor failed");
             return;
         }
-        state.SetIterationTime(run.wallSeconds);
-        ratios.push_back(run.wallSeconds / floor);
-        walls.push_back(run.wallSeconds);
-        floors.push_back(floor);
-        peak = std::max(peak, run.peakKilobytes);
-        floorPeak = std::max(floorPeak, floorCost.peakKilobytes);
+        sample.SetOperationTime(run.wallSeconds);
+        pairs.ratios.push_back(run.wallSeconds / floor);
+        pairs.walls.push_back(run.wallSeconds);
+        pairs.floors.push_back(floor);
+        pairs.peak = std::max(pairs.peak, run.peakKilobytes);
+        pairs.floorPeak = std::max(pairs.floorPeak, floorCost.peakKilobytes);
     }
-    std::printf("--validate --jobs 1: %.2f s, floor %.2f s (medians); peak memory %ld KB, floor "
-                "%ld KB\n",
-                Median(walls), Median(floors), peak, floorPeak);
-    Report("--validate against its floor", ratios, 1.3);
 }
 
-void BM_TwoJobsAgainstOne(benchmark::State& state) {
+void PrintAgainstFloor(const AgainstFloor& pairs) {
+    std::printf("--validate --jobs 1: %.2f s, floor %.2f s (medians); peak memory %ld KB, floor "
+                "%ld KB\n",
+                Median(pairs.walls), Median(pairs.floors), pairs.peak, pairs.floorPeak);
+    Report("--validate against its floor", pairs.ratios, 1.3);
+}
+
+struct TwoAgainstOne {
     std::vector<double> ratios, one, two;
     bool twoFirst = false;
-    for (auto _ : state) {
+};
+
+void TwoJobsAgainstOne(bench::Sample& sample, TwoAgainstOne& pairs) {
+    while (sample.Next()) {
         ChildCost single, pair;
-        for (int jobs : {twoFirst ? 2 : 1, twoFirst ? 1 : 2})
+        for (int jobs : {pairs.twoFirst ? 2 : 1, pairs.twoFirst ? 1 : 2})
             (jobs == 1 ? single : pair) = Validate(jobs);
-        twoFirst = !twoFirst;
+        pairs.twoFirst = !pairs.twoFirst;
         if (single.cpuSeconds < 0 || pair.cpuSeconds < 0) {
-            state.SkipWithError("validation failed");
+            sample.Fail("validation failed");
             return;
         }
-        state.SetIterationTime(pair.wallSeconds);
-        ratios.push_back(pair.wallSeconds / single.wallSeconds);
-        one.push_back(single.wallSeconds);
-        two.push_back(pair.wallSeconds);
+        sample.SetOperationTime(pair.wallSeconds);
+        pairs.ratios.push_back(pair.wallSeconds / single.wallSeconds);
+        pairs.one.push_back(single.wallSeconds);
+        pairs.two.push_back(pair.wallSeconds);
     }
-    std::printf("--validate --jobs 2: %.2f s, --jobs 1: %.2f s (medians)\n", Median(two),
-                Median(one));
-    Report("--jobs 2 against --jobs 1", ratios, 0.65);
+}
+
+void PrintTwoAgainstOne(const TwoAgainstOne& pairs) {
+    std::printf("--validate --jobs 2: %.2f s, --jobs 1: %.2f s (medians)\n", Median(pairs.two),
+                Median(pairs.one));
+    Report("--jobs 2 against --jobs 1", pairs.ratios, 0.65);
 }
 
 } // namespace
 
-BENCHMARK(BM_ValidateAgainstFloor)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5);
-BENCHMARK(BM_TwoJobsAgainstOne)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5);
-
+// A pair a sample, so that --samples sets the number of pairs.
 int main(int argc, char** argv) {
     std::string error;
     g_self = ThisProgramFile(error).string();
     if (argc == 3 && std::strcmp(argv[1], "--floor") == 0)
         return RunFloor(argv[2]);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    bench::MicroRun run = bench::ReadMicroOptions(argc, argv);
+    AgainstFloor againstFloor;
+    auto againstFloorCase = [&](bench::Sample& sample) {
+        ValidateAgainstFloor(sample, againstFloor);
+    };
+    if (bench::RunMicro(run, "ValidateAgainstFloor", againstFloorCase, {.operations = 1}).ran)
+        PrintAgainstFloor(againstFloor);
+    TwoAgainstOne twoAgainstOne;
+    auto twoAgainstOneCase = [&](bench::Sample& sample) {
+        TwoJobsAgainstOne(sample, twoAgainstOne);
+    };
+    if (bench::RunMicro(run, "TwoJobsAgainstOne", twoAgainstOneCase, {.operations = 1}).ran)
+        PrintTwoAgainstOne(twoAgainstOne);
+    return run.failed ? 1 : 0;
 }

@@ -7,8 +7,7 @@
 #include "platform/temp_folder.h"
 
 #include "bench_support.h"
-
-#include <benchmark/benchmark.h>
+#include "micro_bench.h"
 
 #include <chrono>
 #include <csignal>
@@ -114,51 +113,68 @@ bool RunInWindow(const Servers& servers, bool wayland, WindowRun& run) {
     return run.frameMs > 0;
 }
 
-void BM_WaylandWindowAgainstX11(benchmark::State& state) {
-    Servers servers;
-    if (servers.socket.empty() || servers.display.empty()) {
-        state.SkipWithError("Weston or Xvfb did not start");
-        return;
-    }
+// The pairs of all the samples.
+struct Pairs {
     std::vector<double> memoryRatios, frameRatios, waylandMs, x11Ms, waylandKb, x11Kb;
     int turn = 0;
-    for (auto _ : state) {
+};
+
+void WaylandWindowAgainstX11(bench::Sample& sample, const Servers& servers, Pairs& pairs) {
+    if (servers.socket.empty() || servers.display.empty()) {
+        sample.Fail("Weston or Xvfb did not start");
+        return;
+    }
+    while (sample.Next()) {
         WindowRun onWayland, onX11;
-        bool waylandFirst = turn++ % 2 == 0;
+        bool waylandFirst = pairs.turn++ % 2 == 0;
         for (bool wayland : {waylandFirst, !waylandFirst}) {
             if (!RunInWindow(servers, wayland, wayland ? onWayland : onX11)) {
-                state.SkipWithError("the program failed");
+                sample.Fail("the program failed");
                 return;
             }
         }
-        memoryRatios.push_back(static_cast<double>(onWayland.peakKilobytes) /
-                               static_cast<double>(onX11.peakKilobytes));
-        frameRatios.push_back(onWayland.frameMs / onX11.frameMs);
-        waylandMs.push_back(onWayland.frameMs);
-        x11Ms.push_back(onX11.frameMs);
-        waylandKb.push_back(static_cast<double>(onWayland.peakKilobytes));
-        x11Kb.push_back(static_cast<double>(onX11.peakKilobytes));
-        state.SetIterationTime(onWayland.frameMs / 1000.0);
+        double memoryRatio =
+            static_cast<double>(onWayland.peakKilobytes) / static_cast<double>(onX11.peakKilobytes);
+        double frameRatio = onWayland.frameMs / onX11.frameMs;
+        pairs.memoryRatios.push_back(memoryRatio);
+        pairs.frameRatios.push_back(frameRatio);
+        pairs.waylandMs.push_back(onWayland.frameMs);
+        pairs.x11Ms.push_back(onX11.frameMs);
+        pairs.waylandKb.push_back(static_cast<double>(onWayland.peakKilobytes));
+        pairs.x11Kb.push_back(static_cast<double>(onX11.peakKilobytes));
+        sample.SetOperationTime(onWayland.frameMs / 1000.0);
+        // A pair a sample: the line shows the medians of the pairs.
+        sample.Figure("wayland_frame_ms", onWayland.frameMs);
+        sample.Figure("x11_frame_ms", onX11.frameMs);
+        sample.Figure("wayland_peak_mb", static_cast<double>(onWayland.peakKilobytes) / 1024);
+        sample.Figure("x11_peak_mb", static_cast<double>(onX11.peakKilobytes) / 1024);
+        sample.Figure("memory_ratio", memoryRatio);
+        sample.Figure("frame_ratio", frameRatio);
     }
-    double memoryRatio = Median(memoryRatios), frameRatio = Median(frameRatios);
-    state.counters["wayland_frame_ms"] = Median(waylandMs);
-    state.counters["x11_frame_ms"] = Median(x11Ms);
-    state.counters["wayland_peak_mb"] = Median(waylandKb) / 1024;
-    state.counters["x11_peak_mb"] = Median(x11Kb) / 1024;
-    state.counters["memory_ratio"] = memoryRatio;
-    state.counters["frame_ratio"] = frameRatio;
+}
+
+void PrintPairs(const Pairs& pairs) {
+    double memoryRatio = Median(pairs.memoryRatios), frameRatio = Median(pairs.frameRatios);
     std::printf("Demo32: Wayland %.3f ms a frame, %.1f MB at the peak; X11 %.3f ms, %.1f MB "
                 "(medians); ratio of pairs: frame %.3f, memory %.3f (%s)\n",
-                Median(waylandMs), Median(waylandKb) / 1024, Median(x11Ms), Median(x11Kb) / 1024,
-                frameRatio, memoryRatio,
+                Median(pairs.waylandMs), Median(pairs.waylandKb) / 1024, Median(pairs.x11Ms),
+                Median(pairs.x11Kb) / 1024, frameRatio, memoryRatio,
                 frameRatio <= 1.1 && memoryRatio <= 1.1 ? "within 1.1" : "OVER 1.1");
 }
 
 } // namespace
 
-BENCHMARK(BM_WaylandWindowAgainstX11)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::MicroRun run = bench::ReadMicroOptions(argc, argv);
+    if (!bench::Wanted(run, "WaylandWindowAgainstX11"))
+        return 0;
+    Servers servers;
+    Pairs pairs;
+    auto againstX11 = [&](bench::Sample& sample) {
+        WaylandWindowAgainstX11(sample, servers, pairs);
+    };
+    bench::CaseShape shape{.operations = 1, .samples = 9};
+    if (bench::RunMicro(run, "WaylandWindowAgainstX11", againstX11, shape).ran)
+        PrintPairs(pairs);
+    return run.failed ? 1 : 0;
+}
