@@ -111,20 +111,23 @@ std::size_t MatchLength(const std::uint8_t* at, std::size_t distance, std::size_
     return n;
 }
 
-// A token: a literal byte (below 256), or a match: kMatch | (distance - 1) << 8 | (length - 3).
-constexpr std::uint32_t kMatch = 1u << 31;
+// Tokens come in pairs: the number of literals (read from the data when written), then the
+// match after them as (distance - 1) << 8 | (length - 3), or kNoMatch at the block's end.
+constexpr std::uint32_t kNoMatch = ~0u;
 
 struct Counts {
     std::array<std::uint32_t, kLitLenSymbols> litLen{};
     std::array<std::uint32_t, kDistSymbols> dist{};
 };
 
-// Greedy LZ77 from `pos` until `end` (a match may run past it): one token a byte at most into
-// `tokens`, their count and their symbols' counts out. Returns where the next block starts.
+// Greedy LZ77 from `pos` until `end` (a match may run past it): two tokens a match and two at the
+// end into `tokens`, their count and their symbols' counts out. Returns where the next block
+// starts.
 std::size_t Parse(const std::uint8_t* data, std::size_t size, std::size_t pos, std::size_t end,
                   std::size_t rowBytes, std::uint32_t* table, std::uint32_t* tokens,
                   std::size_t& tokenCount, Counts& counts) {
     std::uint32_t* token = tokens;
+    std::size_t literals = pos;
     const std::size_t probeEnd = size >= kMinMatch ? size - kMinMatch + 1 : 0;
     const bool up = rowBytes >= kMinMatch && rowBytes <= kWindow;
     while (pos < end) {
@@ -153,7 +156,8 @@ std::size_t Parse(const std::uint8_t* data, std::size_t size, std::size_t pos, s
                 }
             }
             if (distance != 0) {
-                *token++ = kMatch | static_cast<std::uint32_t>(distance - 1) << 8 |
+                *token++ = static_cast<std::uint32_t>(pos - literals);
+                *token++ = static_cast<std::uint32_t>(distance - 1) << 8 |
                            static_cast<std::uint32_t>(length - 3);
                 ++counts.litLen[257 + kSymbols.length[length - 3]];
                 ++counts.dist[DistanceSymbol(static_cast<std::uint32_t>(distance - 1))];
@@ -163,13 +167,15 @@ std::size_t Parse(const std::uint8_t* data, std::size_t size, std::size_t pos, s
                 if (length < kRememberInside)
                     for (std::size_t k = pos - length + 1; k < pos && k < probeEnd; ++k)
                         table[Hash(Load32(data + k))] = static_cast<std::uint32_t>(k);
+                literals = pos;
                 continue;
             }
         }
-        *token++ = data[pos];
         ++counts.litLen[data[pos]];
         ++pos;
     }
+    *token++ = static_cast<std::uint32_t>(pos - literals);
+    *token++ = kNoMatch;
     tokenCount = static_cast<std::size_t>(token - tokens);
     return pos;
 }
@@ -361,18 +367,31 @@ void WriteBlock(BitWriter& w, const std::uint8_t* data, std::size_t size,
                                                    << codeLength;
         lengthBitCount[n] = static_cast<std::uint8_t>(codeLength + kLengthExtra[s]);
     }
-    for (std::uint32_t token : tokens) {
-        if (token < kMatch) {
-            w.Put(litLenCodes[token], litLenLengths[token]);
-        } else {
-            const std::uint32_t n = token & 0xFF;
-            const std::uint32_t distanceLess1 = (token >> 8) & 0x7FFF;
-            const int s = DistanceSymbol(distanceLess1);
-            w.Put(lengthBits[n], lengthBitCount[n]);
-            w.Put(distCodes[s] | std::uint64_t{distanceLess1 + 1 - kDistBase[s]} << distLengths[s],
-                  distLengths[s] + kDistExtra[s]);
+    const std::uint8_t* literal = data;
+    for (std::size_t t = 0; t < tokens.size(); t += 2) {
+        // Three literals of 15 bits at most between flushes.
+        const std::uint8_t* const literalsEnd = literal + tokens[t];
+        for (; literalsEnd - literal >= 3; literal += 3) {
+            w.Put(litLenCodes[literal[0]], litLenLengths[literal[0]]);
+            w.Put(litLenCodes[literal[1]], litLenLengths[literal[1]]);
+            w.Put(litLenCodes[literal[2]], litLenLengths[literal[2]]);
+            w.Flush();
         }
+        for (; literal < literalsEnd; ++literal) {
+            w.Put(litLenCodes[*literal], litLenLengths[*literal]);
+            w.Flush();
+        }
+        const std::uint32_t match = tokens[t + 1];
+        if (match == kNoMatch)
+            break;
+        const std::uint32_t n = match & 0xFF;
+        const std::uint32_t distanceLess1 = match >> 8;
+        const int s = DistanceSymbol(distanceLess1);
+        w.Put(lengthBits[n], lengthBitCount[n]);
+        w.Put(distCodes[s] | std::uint64_t{distanceLess1 + 1 - kDistBase[s]} << distLengths[s],
+              distLengths[s] + kDistExtra[s]);
         w.Flush();
+        literal += n + 3;
     }
     w.Put(litLenCodes[kEndOfBlock], litLenLengths[kEndOfBlock]);
     w.Flush();
@@ -462,8 +481,8 @@ bool DeflateRows(std::span<const std::uint8_t> rows, std::size_t rowBytes,
     const std::size_t blocks = size / kBlockBytes + 1;
     const std::size_t bound = 2 + size + 6 * (size / kStoredMax + blocks + 1) + 4 + 8;
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bound]);
-    std::unique_ptr<std::uint32_t[]> tokens(new (std::nothrow)
-                                                std::uint32_t[std::min(size, kBlockBytes)]);
+    std::unique_ptr<std::uint32_t[]> tokens(
+        new (std::nothrow) std::uint32_t[2 * (std::min(size, kBlockBytes) / kMinMatch + 2)]);
     std::unique_ptr<std::uint32_t[]> table(new (std::nothrow) std::uint32_t[kHashSize]());
     if (!buffer || !tokens || !table)
         return false;
