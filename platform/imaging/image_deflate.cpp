@@ -18,7 +18,6 @@ constexpr std::size_t kMaxMatch = 258;
 constexpr std::size_t kWindow = 32768;
 constexpr int kHashBits = 15;
 constexpr std::size_t kHashSize = std::size_t{1} << kHashBits;
-constexpr std::size_t kRememberInside = 32;
 // Input per block: each block's codes fit its own part of the frame, and its tokens stay in the
 // cache between the parse and the writing.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
@@ -162,11 +161,11 @@ std::size_t Parse(const std::uint8_t* data, std::size_t size, std::size_t pos, s
                 ++counts.litLen[257 + kSymbols.length[length - 3]];
                 ++counts.dist[DistanceSymbol(static_cast<std::uint32_t>(distance - 1))];
                 pos += length;
-                // Short matches are mostly among textures and noise, where the positions
-                // inside them find the next match; long ones are flat runs, with nothing to find.
-                if (length < kRememberInside)
-                    for (std::size_t k = pos - length + 1; k < pos && k < probeEnd; ++k)
-                        table[Hash(Load32(data + k))] = static_cast<std::uint32_t>(k);
+                // The match's last three positions, one for each byte of the pixel it ends in,
+                // find most of what every position inside it would, at a fraction of the cost
+                // (most matches are short, among textures).
+                for (std::size_t k = pos - 3; k < pos && k < probeEnd; ++k)
+                    table[Hash(Load32(data + k))] = static_cast<std::uint32_t>(k);
                 literals = pos;
                 continue;
             }
