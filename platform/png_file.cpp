@@ -75,12 +75,11 @@ constexpr std::size_t kMaxChunk = 1u << 30;
 
 // Each row is Sub-filtered (every byte less the same byte of the pixel to its left) and the whole
 // picture compressed by platform/imaging/image_deflate.h, a greedy coder made for such rows.
-// Measured on the busiest particle frames (bench/bench_capture): the writer takes two thirds of
-// the time it took with libdeflate at level 2 (which it still uses for pictures beyond the
-// coder's range), the compression alone a little over half; files 1.05 times as large (1.07 for
-// a shaded triangle, 1.02 over the reference frames), still smaller than libpng's at zlib's
-// level 1. Up filters are larger on particles; libdeflate's level 1 is slower than 2 on flat
-// frames.
+// Measured on the busiest particle frames (bench/bench_capture): the writer takes 0.6 of the time
+// it took with libdeflate at level 2 (which it still uses for pictures beyond the coder's range),
+// the compression alone under half; files 1.065 times as large (0.89 for a shaded triangle, 1.02
+// over the reference frames), and smaller than libpng's at zlib's level 1. Up filters are larger
+// on particles; libdeflate's level 1 is slower than 2 on flat frames.
 // False with `why` empty when the stream could not be written.
 bool EncodePng(std::FILE* out, int width, int height, int channels, const std::uint8_t* top,
                std::ptrdiff_t stride, std::string& why) {
