@@ -1,7 +1,7 @@
 // A deflate compressor made for filtered PNG rows of 3-byte pixels: one probe of a hash of the
 // next 4 bytes, the pixel to the left and the row above; greedy matches; dynamic-Huffman blocks
 // with codes limited to 15 bits. On rendered frames it gives up a few percent of size for about
-// to twice the speed of a general-purpose compressor at its fastest levels.
+// twice the speed of a general-purpose compressor at its fastest levels.
 #pragma once
 
 #include <cstddef>
