@@ -8,7 +8,7 @@
 // each row at zlib's level 1, into memory): the speed gained and the sizes, at most 1.3 times
 // the old ones. Beside both, the compressor the writer had before its own (the same Sub-filtered
 // rows through libdeflate at level 2, into memory).
-//   bench_capture [--pairs N] [Google Benchmark's options]
+//   bench_capture [--pairs N] [--filter TEXT] [--samples N]
 #include "demos/capture.h"
 #include "demos/frame_name.h"
 #include "platform/memory.h"
@@ -16,9 +16,9 @@
 #include "platform/temp_folder.h"
 
 #include "bench_support.h"
+#include "micro_bench.h"
 #include "process_bench.h"
 
-#include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <png.h>
 
@@ -139,20 +139,20 @@ double CpuNow() {
 
 // The writer, the old encoder and the library's compressor turn about on the same frame; the
 // medians of their CPU times and their sizes are compared.
-void BM_WriterBesideOldEncoder(benchmark::State& state) {
-    const Frame& frame = g_frames[state.range(0)];
-    state.SetLabel(kFrameNames[state.range(0)]);
+void WriterBesideOldEncoder(bench::Sample& sample, int index) {
+    const Frame& frame = g_frames[index];
+    sample.Label(kFrameNames[index]);
     std::vector<std::uint8_t> rgb = TopDownRgb(frame), encoded, filtered, compressed;
     std::vector<double> captures, floors, libraries;
     std::size_t librarySize = 0;
     fs::path file = g_folder.path() / "frame.png";
-    for (auto _ : state) {
+    while (sample.Next()) {
         double start = CpuNow();
         std::string error;
         std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(frame.width) * 4;
         if (!WritePng(file, frame.width, frame.height, 4,
                       frame.rgba.data() + (frame.height - 1) * stride, -stride, error)) {
-            state.SkipWithError(error.c_str());
+            sample.Fail(error);
             break;
         }
         double middle = CpuNow();
@@ -163,26 +163,21 @@ void BM_WriterBesideOldEncoder(benchmark::State& state) {
         captures.push_back(middle - start);
         floors.push_back(end - middle);
         libraries.push_back(last - end);
-        state.SetIterationTime(middle - start);
+        sample.SetOperationTime(middle - start);
     }
     double capture = bench::Median(captures), floor = bench::Median(floors),
            library = bench::Median(libraries);
     double size = static_cast<double>(fs::file_size(file));
-    state.counters["writer_ms"] = capture * 1e3;
-    state.counters["old_ms"] = floor * 1e3;
-    state.counters["time_ratio"] = floor > 0 ? capture / floor : 0;
-    state.counters["file_KB"] = size / 1024;
-    state.counters["old_KB"] = static_cast<double>(encoded.size()) / 1024;
-    state.counters["size_ratio"] = size / static_cast<double>(encoded.size());
-    state.counters["lib_ms"] = library * 1e3;
-    state.counters["lib_KB"] = static_cast<double>(librarySize) / 1024;
-    state.counters["lib_size_ratio"] = size / static_cast<double>(librarySize);
+    sample.Figure("writer_ms", capture * 1e3);
+    sample.Figure("old_ms", floor * 1e3);
+    sample.Figure("time_ratio", floor > 0 ? capture / floor : 0);
+    sample.Figure("file_KB", size / 1024);
+    sample.Figure("old_KB", static_cast<double>(encoded.size()) / 1024);
+    sample.Figure("size_ratio", size / static_cast<double>(encoded.size()));
+    sample.Figure("lib_ms", library * 1e3);
+    sample.Figure("lib_KB", static_cast<double>(librarySize) / 1024);
+    sample.Figure("lib_size_ratio", size / static_cast<double>(librarySize));
 }
-BENCHMARK(BM_WriterBesideOldEncoder)
-    ->DenseRange(0, 1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(25);
 
 } // namespace
 
@@ -197,16 +192,23 @@ bool CaptureRunBesidePlainRun(int pairs) {
 }
 
 int main(int argc, char** argv) {
+    bench::MicroRun run = bench::ReadMicroOptions(argc, argv, {"--pairs"});
+    int pairs = bench::Pairs(argc, argv);
     // The writer's memory as the program keeps it.
     KeepFreedMemoryForReuse();
-    int pairs = bench::Pairs(argc, argv);
-    bool met = CaptureRunBesidePlainRun(pairs);
-    benchmark::Initialize(&argc, argv);
-    if (!LoadFrames()) {
-        std::fprintf(stderr, "cannot render the frames to measure\n");
-        return 1;
+    bool met = !bench::Wanted(run, "CaptureRunBesidePlainRun") || CaptureRunBesidePlainRun(pairs);
+    const std::string writerCases[2] = {"WriterBesideOldEncoder/0", "WriterBesideOldEncoder/1"};
+    if (bench::Wanted(run, writerCases[0]) || bench::Wanted(run, writerCases[1])) {
+        if (!LoadFrames()) {
+            std::fprintf(stderr, "cannot render the frames to measure\n");
+            return 1;
+        }
+        // A run a sample: the figures are the medians of the runs.
+        for (int index : {0, 1})
+            bench::RunMicro(
+                run, writerCases[index],
+                [index](bench::Sample& sample) { WriterBesideOldEncoder(sample, index); },
+                {.operations = 1, .samples = 25});
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return met ? 0 : 1;
+    return met && !run.failed ? 0 : 1;
 }

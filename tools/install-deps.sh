@@ -16,7 +16,7 @@ packages=(
 if [ "${1:-}" != --program ]; then
   packages+=(
     clang libclang-rt-14-dev clang-format
-    libgtest-dev libgmock-dev googletest libbenchmark-dev libtag1-dev
+    libgtest-dev libgmock-dev googletest libtag1-dev
     xvfb xauth x11-utils xdotool python3 groff-base chromium
     weston sway wtype grim
   )
