@@ -4,7 +4,6 @@
 
 #include "platform/process.h"
 
-#include <algorithm>
 #include <string>
 #include <time.h>
 #include <vector>
@@ -36,14 +35,6 @@ inline ChildCost RunChild(const std::vector<std::string>& args,
     cost.cpuSeconds = end.cpuSeconds;
     cost.peakKilobytes = end.peakKilobytes;
     return cost;
-}
-
-inline double Median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 } // namespace bench

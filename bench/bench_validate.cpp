@@ -11,6 +11,7 @@
 #include "demos/demo_index.h"
 #include "micro_bench.h"
 #include "platform/temp_folder.h"
+#include "process_bench.h"
 #include "render/egl_context.h"
 #include "support/text_file.h"
 

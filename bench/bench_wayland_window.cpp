@@ -8,6 +8,7 @@
 
 #include "bench_support.h"
 #include "micro_bench.h"
+#include "process_bench.h"
 
 #include <chrono>
 #include <csignal>
