@@ -335,11 +335,24 @@ TEST_F(SwayTest, TheFocusShowsAndTheLastFrameWaitsForAnAnswer) {
     auto button1 = [&] { return Grab(14, 21, 72, 8); };
     auto button2 = [&] { return Grab(14, 54, 72, 8); };
     auto preview = [&] { return Grab(500, 20, 100, 40); };
+    // `count` rows of `image` from `top`: the buttons cut from one grab of both, so that all three
+    // pictures are of one moment, not one before the first paint and two after it.
+    auto rows = [](const test::Image& image, int top, int count) {
+        test::Image part;
+        const std::size_t row = static_cast<std::size_t>(image.width) * 3;
+        if (image.height < top + count)
+            return part;
+        part.width = image.width;
+        part.height = count;
+        part.rgb.assign(image.rgb.begin() + static_cast<std::ptrdiff_t>(row * top),
+                        image.rgb.begin() + static_cast<std::ptrdiff_t>(row * (top + count)));
+        return part;
+    };
     test::Image focusedFirst, firstFocused, secondPlain;
     ASSERT_TRUE(WaitUntil([&] {
         focusedFirst = buttons();
-        firstFocused = button1();
-        secondPlain = button2();
+        firstFocused = rows(focusedFirst, 0, 8);
+        secondPlain = rows(focusedFirst, 54 - 21, 8);
         // Inside the border, where the ring stands on Demo01 and the face shows on Demo02.
         std::size_t ring = (4u * 72u + 2u) * 3u;
         return firstFocused.rgb.size() > ring && secondPlain.rgb.size() > ring &&
@@ -426,9 +439,9 @@ TEST_F(SwayTest, TheToplevelsCloseEndsTheProgram) {
 TEST_F(SwayTest, AnInterruptEndsTheWaitingLauncher) {
     TempFolder dir;
     fs::path report = dir.path() / "times.json";
-    Child program({QUILLORY_BINARY, "--interactive", "--screen", "640x480", "--report",
-                   report.string()},
-                  Under(*sway_));
+    Child program(
+        {QUILLORY_BINARY, "--interactive", "--screen", "640x480", "--report", report.string()},
+        Under(*sway_));
     ASSERT_TRUE(WaitUntil([&] { return Shown(); })) << program.err();
     program.Signal(SIGINT);
     EXPECT_EQ(program.Wait(10), 128 + SIGINT) << program.err();
