@@ -175,6 +175,7 @@ void WriterBesideOldEncoder(bench::Sample& sample, int index) {
     sample.Figure("old_KB", static_cast<double>(encoded.size()) / 1024);
     sample.Figure("size_ratio", size / static_cast<double>(encoded.size()));
     sample.Figure("lib_ms", library * 1e3);
+    sample.Figure("lib_time_ratio", library > 0 ? capture / library : 0);
     sample.Figure("lib_KB", static_cast<double>(librarySize) / 1024);
     sample.Figure("lib_size_ratio", size / static_cast<double>(librarySize));
 }

@@ -1,4 +1,5 @@
 #include "micro_bench.h"
+#include "process_bench.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,14 +21,6 @@ double Seconds(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double MedianOf(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 [[noreturn]] void Usage(const char* program, const std::string& problem,
@@ -85,7 +78,7 @@ void PrintHeader() {
 
 void PrintLine(const std::string& name, const std::vector<Sample>& samples,
                const MicroResult& result) {
-    double median = MedianOf(result.seconds);
+    double median = Median(result.seconds);
     auto [unit, scale] = UnitFor(median);
     auto [low, high] = std::minmax_element(result.seconds.begin(), result.seconds.end());
     std::string time = Number(median * scale) + " " + unit;
@@ -94,7 +87,7 @@ void PrintLine(const std::string& name, const std::vector<Sample>& samples,
     // says nothing about them.
     std::string cpu = "-";
     if (!samples.back().manual) {
-        double cpuMedian = MedianOf(result.cpuSeconds);
+        double cpuMedian = Median(result.cpuSeconds);
         auto [cpuUnit, cpuScale] = UnitFor(cpuMedian);
         cpu = Number(cpuMedian * cpuScale) + " " + cpuUnit;
     }
@@ -119,7 +112,7 @@ void PrintLine(const std::string& name, const std::vector<Sample>& samples,
                     keep = figure.keep;
                 }
         double shown = keep == Keep::Largest ? *std::max_element(values.begin(), values.end())
-                                             : MedianOf(values);
+                                             : Median(values);
         std::printf(" %s=%s", figureName.c_str(), Number(shown).c_str());
     }
     if (!samples.back().label.empty())
