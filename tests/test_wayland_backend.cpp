@@ -320,8 +320,8 @@ TEST_F(SwayTest, AClickedDemoRunsAndTheLauncherComesBack) {
 }
 
 // The keyboard focus shows on its button and the arrows move it; the preview beside the buttons
-// follows the pointer. Return runs the focused Demo01, whose frame then stays with the hint over
-// its foot: a click on Demo03 answers the hint and runs nothing.
+// follows the focus and the pointer. Return runs the focused Demo01, whose frame then stays with
+// the hint over its foot: a click on Demo03 answers the hint and runs nothing.
 TEST_F(SwayTest, TheFocusShowsAndTheLastFrameWaitsForAnAnswer) {
     if (!test::InPath("grim"))
         GTEST_SKIP() << "grim is not installed";
@@ -360,18 +360,28 @@ TEST_F(SwayTest, TheFocusShowsAndTheLastFrameWaitsForAnAnswer) {
     })) << "the focus does not show";
     // A click on the face gives the window the keyboard, whatever the compositor did at its start.
     ASSERT_EQ(ClickAt(kEmptyX, kEmptyY), 0);
+    // The preview is painted apart from the buttons and may come a moment after them: Demo01's is
+    // the one that stays, with the pointer off the buttons and the focus on Demo01.
+    test::Image focusedPreview;
+    ASSERT_TRUE(WaitUntil([&] {
+        test::Image before = preview();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        focusedPreview = preview();
+        return !focusedPreview.rgb.empty() && focusedPreview.rgb == before.rgb &&
+               std::count(focusedPreview.rgb.begin(), focusedPreview.rgb.end(), 0xEC) !=
+                   static_cast<std::ptrdiff_t>(focusedPreview.rgb.size());
+    })) << "no preview picture";
     ASSERT_EQ(Type("Down"), 0);
     EXPECT_TRUE(WaitUntil([&] {
         return button2().rgb == firstFocused.rgb && button1().rgb == secondPlain.rgb;
     })) << "Down did not move the focus to Demo02";
+    EXPECT_TRUE(WaitUntil([&] { return preview().rgb != focusedPreview.rgb; }))
+        << "the preview did not follow the focus";
     ASSERT_EQ(Type("Up"), 0);
     EXPECT_TRUE(WaitUntil([&] { return buttons().rgb == focusedFirst.rgb; }))
         << "Up did not bring it back";
-
-    test::Image focusedPreview = preview();
-    EXPECT_NE(std::count(focusedPreview.rgb.begin(), focusedPreview.rgb.end(), 0xEC),
-              static_cast<std::ptrdiff_t>(focusedPreview.rgb.size()))
-        << "no preview picture";
+    EXPECT_TRUE(WaitUntil([&] { return preview().rgb == focusedPreview.rgb; }))
+        << "the preview did not follow the focus back";
     ASSERT_EQ(Sway({"seat seat0 cursor set " + std::to_string(kDemo03X) + " " +
                     std::to_string(kDemo03Y)}),
               0);
