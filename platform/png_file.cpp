@@ -83,9 +83,10 @@ constexpr std::size_t kMaxChunk = 1u << 30;
 // False with `why` empty when the stream could not be written.
 bool EncodePng(std::FILE* out, int width, int height, int channels, const std::uint8_t* top,
                std::ptrdiff_t stride, std::string& why) {
-    if (width <= 0 || height <= 0) {
+    // The rows are read as 3 or 4 bytes a pixel, nothing else.
+    if (width <= 0 || height <= 0 || (channels != 3 && channels != 4)) {
         why = "the picture could not be encoded (" + std::to_string(width) + " x " +
-              std::to_string(height) + " pixels)";
+              std::to_string(height) + " pixels of " + std::to_string(channels) + " bytes)";
         return false;
     }
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3 + 1;

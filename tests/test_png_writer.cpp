@@ -247,6 +247,12 @@ TEST(PngWriter, SaysWhyItCouldNotWriteNamingTheFile) {
     EXPECT_FALSE(WritePng(dir.path() / "taken.png", 1, 1, 3, pixel, 3, error));
     EXPECT_NE(error.find("taken.png"), std::string::npos) << error;
     EXPECT_TRUE(test::Files(dir.path()) == std::vector<std::string>{"taken.png"});
+    // Pixels of a size the writer does not read: said, and nothing left behind.
+    error.clear();
+    std::uint8_t pixels[2][5] = {};
+    EXPECT_FALSE(WritePng(dir.path() / "odd.png", 2, 1, 5, pixels[0], 10, error));
+    EXPECT_NE(error.find("odd.png"), std::string::npos) << error;
+    EXPECT_TRUE(test::Files(dir.path()) == std::vector<std::string>{"taken.png"});
 }
 
 } // namespace
