@@ -41,7 +41,11 @@ bool WriteChunk(std::FILE* out, const char* type, const std::uint8_t* data, std:
     std::uint8_t head[8], tail[4];
     PutBigEndian(head, static_cast<std::uint32_t>(size));
     std::memcpy(head + 4, type, 4);
-    PutBigEndian(tail, libdeflate_crc32(libdeflate_crc32(0, head + 4, 4), data, size));
+    // libdeflate_crc32 answers a null buffer with its starting value, not the CRC so far.
+    std::uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+    if (size > 0)
+        crc = libdeflate_crc32(crc, data, size);
+    PutBigEndian(tail, crc);
     return std::fwrite(head, 1, 8, out) == 8 &&
            (size == 0 || std::fwrite(data, 1, size, out) == size) &&
            std::fwrite(tail, 1, 4, out) == 4;
