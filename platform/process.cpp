@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/signal_cleanup.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -103,9 +105,20 @@ Process::Process(const std::vector<std::string>& args, const ProcessOptions& opt
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     }
+    // A signal that ends this program takes the child with it (platform/signal_cleanup.h): the
+    // child is watched before the signal can come, and starts with this thread's own mask.
+    WatchEndingSignals();
+    std::optional<EndingSignalsHeld> held(std::in_place);
+    posix_spawnattr_setsigmask(&attributes, &held->saved());
+    short flags = 0;
+    posix_spawnattr_getflags(&attributes, &flags);
+    posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK));
     pid_t id = -1;
     int failed = posix_spawnp(&id, argv[0], &actions, &attributes, argv.data(),
                               envp.empty() ? environ : envp.data());
+    if (failed == 0)
+        WatchChild(id);
+    held.reset();
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (options.pipes) {
@@ -137,10 +150,26 @@ Process::~Process() {
 bool Process::Reap(bool block) {
     if (m_id < 0)
         return true;
+    // Seen to end without being reaped, then reaped with the ending signals held: its number is
+    // forgotten before another process can take it, and the signal's clean-up never kills that
+    // one.
+    siginfo_t seen{};
+    int looked;
+    while ((looked = waitid(P_PID, static_cast<id_t>(m_id), &seen,
+                            WEXITED | WNOWAIT | (block ? 0 : WNOHANG))) < 0 &&
+           errno == EINTR) {
+    }
+    if (looked == 0 && seen.si_pid == 0)
+        return false;
     int status = 0;
     rusage usage{};
     pid_t got;
-    while ((got = wait4(m_id, &status, block ? 0 : WNOHANG, &usage)) < 0 && errno == EINTR) {
+    {
+        EndingSignalsHeld held;
+        while ((got = wait4(m_id, &status, WNOHANG, &usage)) < 0 && errno == EINTR) {
+        }
+        if (got != 0)
+            ForgetChild(m_id);
     }
     if (got == 0)
         return false;

@@ -1,6 +1,8 @@
 #include "platform/safe_file.h"
 
+#include "platform/signal_cleanup.h"
 #include "platform/wide.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -17,95 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// The temporary files that exist now, for the signal handler to remove. Fixed slots, as the
-// handler may only read memory and call unlink: a slot is free (0), being filled in (1), or
-// names a file that exists (2).
-struct Pending {
-    std::atomic<int> state{0};
-    char path[4096];
-};
-static_assert(std::atomic<int>::is_always_lock_free);
-Pending g_pending[16];
-
-// Set by the handler before it looks at the slots: no temporary file is made after it.
-std::atomic<bool> g_ending{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void RemovePendingAndDie(int signalNumber) {
-    g_ending.store(true);
-    for (Pending& pending : g_pending) {
-        // Another thread making its file (the signal is held off there) has it named in its slot
-        // in a moment, or makes none.
-        for (int wait = 0; pending.state.load() == 1 && wait < 1000; ++wait) {
-            timespec pause{0, 1000000};
-            nanosleep(&pause, nullptr);
-        }
-        if (pending.state.load() == 2)
-            unlink(pending.path);
-    }
-    std::signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
-}
-
-// Once, for the signals that end the program by default; a signal the program was told to
-// ignore, or that someone else handles, is left alone.
-void WatchEndingSignals() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int signalNumber : kEndingSignals) {
-            struct sigaction current {};
-            if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
-                (current.sa_flags & SA_SIGINFO) != 0)
-                continue;
-            struct sigaction handler {};
-            handler.sa_handler = RemovePendingAndDie;
-            sigemptyset(&handler.sa_mask);
-            sigaction(signalNumber, &handler, nullptr);
-        }
-    });
-}
-
-// Holds the ending signals off in this thread, so that a temporary file and its slot appear and
-// go together: the handler never misses a file, nor removes a name that is not ours.
-class EndingSignalsHeld {
-  public:
-    EndingSignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signalNumber : kEndingSignals)
-            sigaddset(&held, signalNumber);
-        pthread_sigmask(SIG_BLOCK, &held, &saved_);
-    }
-    ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
-  private:
-    sigset_t saved_;
-};
-
-Pending* ClaimSlot(const std::string& path) {
-    if (path.size() >= sizeof Pending::path)
-        return nullptr;
-    for (Pending& pending : g_pending) {
-        int expected = 0;
-        if (pending.state.compare_exchange_strong(expected, 1)) {
-            std::memcpy(pending.path, path.c_str(), path.size() + 1);
-            return &pending;
-        }
-    }
-    // More writers at once than slots: the file is still removed on failure, only not on a
-    // signal.
-    return nullptr;
-}
-
-void ReleaseSlot(Pending* slot) {
-    if (slot)
-        slot->state.store(0);
-}
 
 // Ten letters or digits that no other process can guess ahead of time.
 std::string RandomLetters() {
@@ -134,7 +47,7 @@ struct Temporary {
     int fd = -1;
     int error = 0; // errno when it could not be made
     std::string path;
-    Pending* slot = nullptr;
+    CleanupSlot* slot = nullptr;
 };
 
 // A new, empty file beside `target`, named after it and ending in ".partial". Created with
@@ -149,10 +62,10 @@ Temporary CreateTemporary(const fs::path& target) {
         temporary.path =
             (target.parent_path() / (name + "." + RandomLetters() + ".partial")).string();
         EndingSignalsHeld held;
-        temporary.slot = ClaimSlot(temporary.path);
-        if (g_ending.load()) {
+        temporary.slot = ClaimCleanup(Leftover::File);
+        if (EndingOnSignal()) {
             // The program is ending on a signal and removing its files.
-            ReleaseSlot(temporary.slot);
+            ReleaseCleanup(temporary.slot);
             temporary.slot = nullptr;
             temporary.error = EINTR;
             break;
@@ -160,12 +73,11 @@ Temporary CreateTemporary(const fs::path& target) {
         temporary.fd = open(temporary.path.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (temporary.fd >= 0) {
-            if (temporary.slot)
-                temporary.slot->state.store(2);
+            temporary.slot = MarkMade(temporary.slot, temporary.path);
             return temporary;
         }
         temporary.error = errno;
-        ReleaseSlot(temporary.slot);
+        ReleaseCleanup(temporary.slot);
         temporary.slot = nullptr;
         if (temporary.error != EEXIST)
             break;
@@ -176,7 +88,7 @@ Temporary CreateTemporary(const fs::path& target) {
 void DiscardTemporary(Temporary& temporary) {
     EndingSignalsHeld held;
     unlink(temporary.path.c_str());
-    ReleaseSlot(temporary.slot);
+    ReleaseCleanup(temporary.slot);
     temporary.slot = nullptr;
 }
 
@@ -186,7 +98,7 @@ bool RenameTemporary(Temporary& temporary, const fs::path& target, int& error) {
         error = errno;
         return false;
     }
-    ReleaseSlot(temporary.slot);
+    ReleaseCleanup(temporary.slot);
     temporary.slot = nullptr;
     return true;
 }

@@ -1,9 +1,11 @@
 // A fresh folder under the system's temporary folder ($TMPDIR, else /tmp), removed with
-// everything in it when the object goes.
+// everything in it when the object goes, or when SIGINT, SIGTERM or SIGHUP ends the program.
 #pragma once
 
 #include <filesystem>
 #include <string>
+
+struct CleanupSlot;
 
 class TempFolder {
   public:
@@ -18,4 +20,5 @@ class TempFolder {
   private:
     std::filesystem::path m_path;
     std::string m_error;
+    CleanupSlot* m_slot = nullptr;
 };
