@@ -263,6 +263,13 @@ bool Take(const OptionRecord& option, const std::string& value, CommandLine& lin
             return false;
         }
         return true;
+    case OptionId::Timeout:
+        if (!ParseInt(value, line.measuring.timeout) || line.measuring.timeout < 1 ||
+            line.measuring.timeout > 86400) {
+            error = Needs(option);
+            return false;
+        }
+        return true;
     case OptionId::Verbose:
         line.verbose = true;
         return true;

@@ -5,6 +5,7 @@
 #include "demos/demo_index.h"
 #include "demos/frame_name.h"
 #include "demos/run_report.h"
+#include "platform/ending.h"
 #include "platform/png_file.h"
 #include "platform/process.h"
 #include "platform/safe_file.h"
@@ -12,21 +13,29 @@
 #include "platform/temp_folder.h"
 #include "platform/wide.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::uintmax_t kMostReportBytes = 64u << 20;
-// The worker's answer to a finished run.
+// The worker's answers to a run: "done" once its frames and report are on disk; "fail REASON"
+// for a run that could not be served; "stop LINE" for a failure that every run would meet (the
+// display gone, the temporary folder full), with the line to say.
 constexpr char kRunDone[] = "done";
+constexpr std::string_view kRunFailed = "fail ";
+constexpr std::string_view kAllStop = "stop ";
 
 // One run asked of a worker, as one line: "DEMO LIMIT TIMED FRAMES FOLDER", where LIMIT is the
 // frame count the run ends after (0: its whole run), TIMED 1 for a report, FRAMES the frames to
@@ -106,19 +115,26 @@ void RunWorker::Fail(const std::string& error) {
 void RunWorker::Start(int demo, const std::vector<int>& frames) {
     m_demo = demo;
     m_frames = frames;
-    m_ended = false;
+    m_ended = m_timedOut = m_endsAll = false;
     m_error.clear();
+    m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_options.timeoutSeconds);
     m_folder = std::make_unique<TempFolder>();
-    if (m_folder->path().empty())
-        return Fail(m_folder->error());
-    if (m_folder->path().string().find('\n') != std::string::npos)
-        return Fail("the temporary folder's name " + EscapeControls(m_folder->path().string()) +
+    if (m_folder->path().empty()) {
+        m_endsAll = true;
+        return Fail("quillory: " + m_folder->error());
+    }
+    if (m_folder->path().string().find('\n') != std::string::npos) {
+        m_endsAll = true;
+        return Fail("quillory: the temporary folder's name " +
+                    EscapeControls(m_folder->path().string()) +
                     " holds a line break; set TMPDIR to a folder without one");
+    }
     if (!m_process || !m_process->started()) {
         std::string error;
         fs::path self = ThisProgramFile(error);
+        m_endsAll = true;
         if (self.empty())
-            return Fail(error);
+            return Fail("quillory: " + error);
         std::vector<std::string> command = {self.string(), "--serve-runs", "--no-sleep"};
         if (m_options.headless)
             command.push_back("--headless");
@@ -134,8 +150,9 @@ void RunWorker::Start(int demo, const std::vector<int>& frames) {
         if (!m_process->started()) {
             std::string why = m_process->error();
             m_process.reset();
-            return Fail(why);
+            return Fail("quillory: " + why);
         }
+        m_endsAll = false;
     }
     RunRequest request{
         .demo = demo, .timed = m_options.timed, .frames = frames, .folder = m_folder->path()};
@@ -159,25 +176,43 @@ void RunWorker::Wait() {
 bool RunWorker::Look(double seconds) {
     if (m_ended || !Busy())
         return true;
+    using Clock = std::chrono::steady_clock;
+    double left = std::chrono::duration<double>(m_deadline - Clock::now()).count();
+    double wait = std::max(0.0, seconds < 0 ? left : std::min(seconds, left));
     std::string line;
-    switch (m_process->ReadLine(line, seconds)) {
+    switch (m_process->ReadLine(line, wait)) {
     case Process::Reading::NotYet:
-        return false;
+        if (Clock::now() < m_deadline)
+            return false;
+        // Stopped, hung in the driver or just too slow: the worker is killed with the run.
+        m_process->Kill();
+        m_timedOut = true;
+        Fail("no answer within " + std::to_string(m_options.timeoutSeconds) +
+             " s, so the run was stopped (--timeout sets the limit)");
+        break;
     case Process::Reading::Line:
         if (line == kRunDone) {
             m_ended = true;
             return true;
         }
-        Fail("the worker process answered \"" + EscapeControls(line) + "\"");
+        if (line.starts_with(kRunFailed)) {
+            Fail(line.substr(kRunFailed.size()));
+        } else if (line.starts_with(kAllStop)) {
+            m_endsAll = true;
+            Fail(line.substr(kAllStop.size()));
+        } else {
+            Fail("the worker process answered \"" + EscapeControls(line) + "\"");
+        }
         break;
     case Process::Reading::Ended: {
         ProcessEnd end = m_process->Wait();
         if (!m_process->error().empty())
             Fail(m_process->error());
         else if (end.signal != 0)
-            Fail("the child process ended by signal " + std::to_string(end.signal));
+            Fail("the run ended by signal " + std::to_string(end.signal) + " (" +
+                 sigabbrev_np(end.signal) + ")");
         else if (end.status != 0)
-            Fail("the demo's run ended with status " + std::to_string(end.status));
+            Fail("the run ended with status " + std::to_string(end.status));
         else
             Fail("the worker process ended before the run did");
         break;
@@ -188,78 +223,143 @@ bool RunWorker::Look(double seconds) {
     return true;
 }
 
-bool RunWorker::Collect(std::vector<Picture>& pictures, std::string& report, std::string& error) {
+FreshRun RunWorker::Collect() {
     Wait();
-    pictures.assign(m_frames.size(), Picture{});
-    report.clear();
+    FreshRun run;
     int demo = m_demo;
     m_demo = 0;
     std::unique_ptr<TempFolder> folder = std::move(m_folder);
+    run.timedOut = m_timedOut;
+    run.endsAll = m_endsAll;
     if (!m_error.empty()) {
-        error = m_error;
-        return false;
+        run.error = m_error;
+        return run;
     }
+    run.ran = true;
+    run.frames.resize(m_frames.size());
+    run.missing.resize(m_frames.size());
     for (std::size_t i = 0; i < m_frames.size(); ++i) {
-        Picture& picture = pictures[i];
-        if (!ReadPngRgb(folder->path() / FrameFileName(demo, m_frames[i]), picture.width,
-                        picture.height, picture.rgb))
+        fs::path file = folder->path() / FrameFileName(demo, m_frames[i]);
+        Picture& picture = run.frames[i];
+        std::error_code ec;
+        std::string why;
+        if (!fs::exists(fs::symlink_status(file, ec)))
+            run.missing[i] = "never presented";
+        // The worker wrote it at the screen's size: no budget for outside pictures applies.
+        else if (!ReadPngRgb(file, picture.width, picture.height, picture.rgb, &why,
+                             PngOrigin::Ours)) {
             picture = Picture{};
+            run.missing[i] =
+                "its saved frame " + EscapeControls(file.string()) + " cannot be read: " + why;
+        }
     }
     fs::path file = folder->path() / "run.json";
     std::error_code ec;
     std::uintmax_t size = fs::file_size(file, ec);
     if (!ec && size <= kMostReportBytes)
         if (std::FILE* in = std::fopen(file.c_str(), "rb")) {
-            report.resize(size);
-            report.resize(std::fread(report.data(), 1, report.size(), in));
+            run.report.resize(size);
+            run.report.resize(std::fread(run.report.data(), 1, run.report.size(), in));
             std::fclose(in);
         }
-    return true;
+    return run;
 }
 
-bool RenderDemoFrames(RunWorker& worker, int demo, const std::vector<int>& frames,
-                      std::vector<Picture>& pictures, std::string& error) {
+FreshRun RenderDemoFrames(RunWorker& worker, int demo, const std::vector<int>& frames) {
     worker.Start(demo, frames);
-    std::string report;
-    return worker.Collect(pictures, report, error);
+    return worker.Collect();
 }
 
-bool CheckFreshRunFolder(std::string& error) {
+std::uint64_t FreshRunBytes(int screenWidth, int screenHeight, std::size_t framesEach) {
+    // A PNG of incompressible rows is their size and a little more.
+    std::uint64_t frame = std::uint64_t(std::max(1, screenWidth)) * std::max(1, screenHeight) * 3;
+    return (frame + frame / 64 + 4096) * framesEach + kMostReportBytes / 16;
+}
+
+bool CheckFreshRunFolder(std::uint64_t bytesNeeded, std::string& error) {
     TempFolder folder;
     if (folder.path().empty()) {
         error = folder.error();
         return false;
     }
+    const std::string base = EscapeControls(folder.path().parent_path().string());
     std::string why;
-    if (CanWriteInFolder(folder.path(), why))
-        return true;
-    error = "cannot write to the temporary folder " +
-            EscapeControls(folder.path().parent_path().string()) + ": " + why +
-            "; set TMPDIR to a folder with room to write";
-    return false;
+    if (!CanWriteInFolder(folder.path(), why)) {
+        error = "cannot write to the temporary folder " + base + ": " + why +
+                "; set TMPDIR to a folder with room to write";
+        return false;
+    }
+    struct statvfs space {};
+    if (statvfs(folder.path().c_str(), &space) == 0) {
+        std::uint64_t free = std::uint64_t(space.f_bavail) * space.f_frsize;
+        auto megabytes = [](std::uint64_t bytes) {
+            return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+        };
+        if (free < bytesNeeded) {
+            error = "the temporary folder " + base + " has " + megabytes(free) +
+                    " free, and the runs at once may need " + megabytes(bytesNeeded) +
+                    " for their frames; set TMPDIR to a folder with room, or run fewer at once";
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+int g_answers = -1;
+int g_servingStatus = 0;
+
+void Answer(std::string text) {
+    text += '\n';
+    std::string_view left = text;
+    while (!left.empty()) {
+        ssize_t written = write(g_answers, left.data(), left.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        left.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// EndProgramNow's line, told to the parent in place of standard error.
+void TellParentTheEnd(const std::string& line) {
+    std::string one = line;
+    std::replace(one.begin(), one.end(), '\n', ' ');
+    Answer(std::string(kAllStop) + one);
+}
+
+} // namespace
+
+bool StartServingRuns() {
+    // A parent killed outright leaves nobody to read the frames: the worker goes too, and its
+    // signal handler removes what it was writing.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    g_answers = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (g_answers < 0 || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0) {
+        std::fprintf(stderr, "quillory: --serve-runs cannot set up its output\n");
+        return false;
+    }
+    close(nowhere);
+    SendEndingLineTo(TellParentTheEnd);
+    return true;
 }
 
 int ServeFreshRuns(const std::function<bool(int demo)>& runDemo) {
-    // The answers go where standard output went; the demos' printing goes nowhere.
-    int answers = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (answers < 0 || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0) {
-        std::fprintf(stderr, "quillory: --serve-runs cannot set up its output\n");
-        return 1;
-    }
-    close(nowhere);
     char* text = nullptr;
     std::size_t capacity = 0;
     ssize_t length;
-    int status = 0;
+    int& status = g_servingStatus;
     while ((length = getline(&text, &capacity, stdin)) > 0) {
         std::string_view line(text, static_cast<std::size_t>(length));
         if (line.back() == '\n')
             line.remove_suffix(1);
         RunRequest request;
         if (!ParseRequest(line, request)) {
-            std::fprintf(stderr, "quillory: --serve-runs cannot read the request \"%s\"\n",
-                         EscapeControls(std::string(line)).c_str());
+            Answer(std::string(kRunFailed) + "the worker cannot read the request \"" +
+                   EscapeControls(std::string(line)) + "\"");
             status = 1;
             break;
         }
@@ -270,7 +370,8 @@ int ServeFreshRuns(const std::function<bool(int demo)>& runDemo) {
             capture = {.folder = request.folder, .frames = request.frames};
         if (!StartCapture(capture, error) ||
             (request.timed && !StartRunReport(request.folder / "run.json", error))) {
-            std::fprintf(stderr, "quillory: %s\n", error.c_str());
+            Answer(std::string(kAllStop) + "quillory: the runs cannot save their frames: " + error +
+                   "; set TMPDIR to a folder with room to write");
             status = 1;
             break;
         }
@@ -281,20 +382,27 @@ int ServeFreshRuns(const std::function<bool(int demo)>& runDemo) {
         crt::srand(1);
         if (const Demo* demo = FindDemo(request.demo); demo && demo->forgetShared)
             demo->forgetShared();
-        bool ran = runDemo(request.demo);
-        bool reported = !request.timed || WriteRunReport(error);
-        StopRunReport();
-        if (!reported)
-            std::fprintf(stderr, "quillory: %s\n", error.c_str());
-        if (!ran || !reported) {
+        if (!runDemo(request.demo)) {
+            Answer(std::string(kAllStop) +
+                   "quillory: no demo can be drawn here: the display gives EGL no configuration "
+                   "to draw with");
             status = 1;
             break;
         }
-        std::string done = std::string(kRunDone) + "\n";
-        if (write(answers, done.data(), done.size()) != static_cast<ssize_t>(done.size()))
+        bool reported = !request.timed || WriteRunReport(error);
+        StopRunReport();
+        if (!reported) {
+            Answer(std::string(kAllStop) + "quillory: the runs cannot save their reports: " +
+                   error + "; set TMPDIR to a folder with room to write");
+            status = 1;
             break;
+        }
+        Answer(kRunDone);
     }
     std::free(text);
-    close(answers);
     return status;
+}
+
+int ServingStatus() {
+    return g_servingStatus;
 }

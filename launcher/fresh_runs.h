@@ -5,12 +5,15 @@
 // The runs are made by worker processes, each a child running this program with --serve-runs,
 // which takes one run at a time from its standard input. A worker pays the start-up (the GL
 // driver's libraries and their set-up) once for many demos, and before each run puts back what
-// a new process would start with (the virtual clock, the random sequence); a worker that dies
-// costs only the run it was on, and the next run starts a new one.
+// a new process would start with (the virtual clock, the random sequence); a worker that dies,
+// or does not answer in time and is killed, costs only the run it was on, and the next run
+// starts a new one.
 #pragma once
 
 #include "launcher/frame_check.h"
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,9 +23,15 @@
 class Process;
 class TempFolder;
 
+// A run that has not answered within this many seconds is stopped: room for the slowest demo on
+// a slow software rasteriser (softpipe's Demo32 takes 15 s), its worker's start and a busy
+// machine.
+inline constexpr int kDefaultRunTimeout = 120;
+
 struct FreshRunOptions {
     bool headless = true;
-    // Options of this run that a fresh run keeps (the storage card, the code page, the screen).
+    // Options of this run that a fresh run keeps (the storage card, the code page, the screen,
+    // the window system chosen).
     std::vector<std::string> forwarded;
     // The run also writes its frame-time report (JSON), for its driver, EGL configuration and
     // frame times.
@@ -31,6 +40,24 @@ struct FreshRunOptions {
     // rasteriser is then told to start no more threads than that (unless LP_NUM_THREADS is set):
     // its threads would otherwise contend for cores the other workers are using. 0: every core.
     int coresEach = 0;
+    int timeoutSeconds = kDefaultRunTimeout;
+};
+
+// What a run gave once it ended.
+struct FreshRun {
+    // False when the run failed: `error` says why, and `timedOut` when it was stopped for
+    // taking too long.
+    bool ran = false;
+    bool timedOut = false;
+    // The failure is no run's own (the display went away, the temporary folder cannot take the
+    // frames): every run would fail alike, and the command ends with `error`, said as it stands.
+    bool endsAll = false;
+    std::string error;
+    // The frames asked for, in their order; a frame without a picture has the reason in
+    // `missing` (never presented, or its file unreadable).
+    std::vector<Picture> frames;
+    std::vector<std::string> missing;
+    std::string report; // the report's text when timed
 };
 
 // One worker process, rendering one demo at a time while this process does something else:
@@ -47,15 +74,16 @@ class RunWorker {
     void Start(int demo, const std::vector<int>& frames);
     // Whether a run was started and not yet collected.
     bool Busy() const { return m_demo != 0; }
-    // Whether the run has ended (or never started); Wait blocks until it has.
+    // Whether the run has ended, or was stopped at its time limit (or never started); Wait
+    // blocks until one or the other.
     bool Ended();
     void Wait();
-    // Once ended: the frames asked for, in their order (a frame never presented comes back
-    // empty), and the report's text when timed. False with the reason when the run failed.
-    bool Collect(std::vector<Picture>& pictures, std::string& report, std::string& error);
+    // Once ended: what the run gave.
+    FreshRun Collect();
 
   private:
-    // Ended, waiting up to `seconds` for the worker's answer (negative: until it comes).
+    // Ended, waiting up to `seconds` for the worker's answer (negative: until it comes or the
+    // time limit is reached).
     bool Look(double seconds);
     void Fail(const std::string& error);
 
@@ -64,21 +92,31 @@ class RunWorker {
     int m_demo = 0;
     std::vector<int> m_frames;
     std::unique_ptr<TempFolder> m_folder;
+    std::chrono::steady_clock::time_point m_deadline;
     bool m_ended = false;
+    bool m_timedOut = false;
+    bool m_endsAll = false;
     std::string m_error;
 };
 
-// Renders the demo on the worker and waits for it: the frames in their order, a frame the demo
-// never presented empty. False with the reason when the run itself failed.
-bool RenderDemoFrames(RunWorker& worker, int demo, const std::vector<int>& frames,
-                      std::vector<Picture>& pictures, std::string& error);
+// Renders the demo on the worker and waits for it.
+FreshRun RenderDemoFrames(RunWorker& worker, int demo, const std::vector<int>& frames);
 
 // Whether fresh runs have somewhere to save their frames: a folder can be made under the
-// temporary folder and written. False with the reason, naming the folder.
-bool CheckFreshRunFolder(std::string& error);
+// temporary folder and written, and its file system has `bytesNeeded` free. False with the
+// reason, naming the folder.
+bool CheckFreshRunFolder(std::uint64_t bytesNeeded, std::string& error);
+// The most a run's saved frames take at the screen size: each frame's pixels, uncompressed.
+std::uint64_t FreshRunBytes(int screenWidth, int screenHeight, std::size_t framesEach);
 
-// The worker's side (--serve-runs): reads runs from standard input, one a line, and has
-// `runDemo` render each, with the capture, the frame limit and the report set for it; answers
-// each finished run on standard output, which the demos' own printing no longer reaches. Ends
-// when the input does (status 0), or with 1 when `runDemo` says no demo can run here.
+// The worker's side (--serve-runs). Starting, before the window system: the answers go where
+// standard output went, the demos' printing nowhere; the worker dies with its parent; and a
+// failure that ends the worker at once (its display gone, a frame it cannot write) is told to
+// the parent as the run's end. False after saying why on standard error.
+bool StartServingRuns();
+// Reads runs from standard input, one a line, and has `runDemo` render each, with the capture,
+// the frame limit and the report set for it; answers each finished run. Ends when the input does
+// (status 0), or with 1 when a request cannot be served or `runDemo` says no demo can run here.
 int ServeFreshRuns(const std::function<bool(int demo)>& runDemo);
+// The worker's exit status: ServeFreshRuns's, once it has returned.
+int ServingStatus();

@@ -134,7 +134,11 @@ int RunGalleryCommand(const std::filesystem::path& file, const std::vector<int>&
                      EscapeControls(file.string()).c_str(), why.c_str());
         return 1;
     }
-    std::vector<Picture> frames(demos.size());
+    // Each frame is made its thumbnail as it comes: the sheet needs no more, and a large
+    // screen's frames would take hundreds of megabytes together.
+    std::vector<Picture> thumbs(demos.size());
+    int frameWidth = 0, frameHeight = 0;
+    const int count = static_cast<int>(demos.size());
     int status = 0;
     // Rendering takes a while: a person at a terminal sees one line of progress, which a script
     // reading the output never gets.
@@ -145,48 +149,50 @@ int RunGalleryCommand(const std::filesystem::path& file, const std::vector<int>&
             std::fprintf(stderr, "\r\x1b[Kquillory: rendering the gallery: Demo%02d, %zu of %zu ",
                          demos[i], i + 1, demos.size());
         int frame = FindDemo(demos[i])->galleryFrame;
-        std::vector<Picture> rendered;
-        std::string error;
-        if (!RenderDemoFrames(worker, demos[i], {frame}, rendered, error) ||
-            rendered[0].width == 0) {
+        FreshRun run = RenderDemoFrames(worker, demos[i], {frame});
+        if (run.endsAll) {
+            std::fprintf(stderr, "%s%s\n", progress ? "\n" : "", run.error.c_str());
+            return 1;
+        }
+        if (!run.ran || run.frames[0].width == 0) {
             std::fprintf(stderr, "%squillory: the gallery has no picture of Demo%02d: %s\n",
                          progress ? "\n" : "", demos[i],
-                         error.empty() ? "its frame was never presented" : error.c_str());
+                         run.ran ? ("its frame was " + run.missing[0]).c_str() : run.error.c_str());
             status = 1;
             continue;
         }
-        frames[i] = std::move(rendered[0]);
+        const Picture& picture = run.frames[0];
+        // The first frame sets the size; a frame of another is no thumbnail of this sheet.
+        if (frameWidth == 0) {
+            frameWidth = picture.width;
+            frameHeight = picture.height;
+        }
+        if (picture.width == frameWidth && picture.height == frameHeight)
+            thumbs[i] =
+                ShrinkPicture(picture, LayoutGallery(frameWidth, frameHeight, count).shrink);
     }
     if (progress)
         std::fprintf(stderr, "\r\x1b[Kquillory: rendered the gallery's %zu demos; writing %s\n",
                      demos.size(), EscapeControls(file.string()).c_str());
-    int frameWidth = 0, frameHeight = 0;
-    for (const Picture& frame : frames)
-        if (frame.width > 0) {
-            frameWidth = frame.width;
-            frameHeight = frame.height;
-            break;
-        }
     if (frameWidth == 0) {
         std::fprintf(stderr, "quillory: no demo could be rendered for the gallery\n");
         return 1;
     }
 
-    GalleryLayout layout = LayoutGallery(frameWidth, frameHeight, static_cast<int>(demos.size()));
+    GalleryLayout layout = LayoutGallery(frameWidth, frameHeight, count);
     gen::Canvas canvas = gen::MakeCanvas(layout.width, layout.height, kBackground);
     for (std::size_t i = 0; i < demos.size(); ++i) {
         int x = 0, y = 0;
         GalleryThumbOrigin(layout, static_cast<int>(i), x, y);
         Outline(canvas, x, y, layout.thumbWidth, layout.thumbHeight);
-        DrawLabel(canvas, layout, x, y, *FindDemo(demos[i]),
-                  frames[i].width == frameWidth && frames[i].height == frameHeight);
+        DrawLabel(canvas, layout, x, y, *FindDemo(demos[i]), thumbs[i].width > 0);
     }
     std::vector<std::uint8_t> sheet = gen::ToRgb8(canvas);
     // The thumbnails go in as bytes, untouched by the canvas's float colours.
     for (std::size_t i = 0; i < demos.size(); ++i) {
-        if (frames[i].width != frameWidth || frames[i].height != frameHeight)
+        const Picture& thumb = thumbs[i];
+        if (thumb.width == 0)
             continue;
-        Picture thumb = ShrinkPicture(frames[i], layout.shrink);
         int x = 0, y = 0;
         GalleryThumbOrigin(layout, static_cast<int>(i), x, y);
         for (int row = 0; row < thumb.height; ++row)

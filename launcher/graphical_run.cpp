@@ -4,10 +4,12 @@
 #include "demos/demo.h"
 #include "demos/run_report.h"
 #include "launcher/command_line.h"
+#include "launcher/fresh_runs.h"
 #include "launcher/launcher_options.h"
 #include "launcher/measuring.h"
 #include "music/cover_pictures.h"
 #include "music/track_scan_report.h"
+#include "platform/ending.h"
 #include "platform/system.h"
 #include "platform/wide.h"
 #include "platform/window.h"
@@ -36,13 +38,13 @@ int RunGraphical(int, char**, const CommandLine& line) {
         SetMusicFolder(folder.c_str());
     }
 
-    if (IsMeasuringCommand(line.measuring)) {
-        // Validation's fresh runs draw where this run was asked to.
-        std::vector<std::string> forwarded = line.forwarded;
-        if (line.measuring.validate && !line.windowSystem.empty() && !line.headless)
-            forwarded.insert(forwarded.end(), {"--window-system", line.windowSystem});
-        return RunMeasuringCommand(line.measuring, g_launchOptions.demos, line.headless, forwarded);
-    }
+    if (IsMeasuringCommand(line.measuring))
+        return RunMeasuringCommand(line.measuring, g_launchOptions.demos, line.headless,
+                                   line.windowSystem, line.forwarded, line.screenWidth,
+                                   line.screenHeight);
+    // A worker's parent hears of every failure that ends it, from here on.
+    if (g_launchOptions.serveRuns && !StartServingRuns())
+        return 1;
     if (!StartReportIfAsked(line.measuring))
         return 1;
     // Measurements already taken are kept when the run is cut short.
@@ -65,6 +67,10 @@ int RunGraphical(int, char**, const CommandLine& line) {
     bool named = !line.windowSystem.empty() && WindowSystemFromName(line.windowSystem, choice);
     std::string fallback;
     if (!StartWindowSystem(choice, error, &fallback)) {
+        // The parent found this window system a moment ago.
+        if (g_launchOptions.serveRuns)
+            EndProgramNow("quillory: the display went away: " + error +
+                          "; start the program again on a running display, or with --headless");
         if (!named || line.headless)
             std::fprintf(stderr, "quillory: cannot start the window system: %s\n", error.c_str());
         else
@@ -87,7 +93,7 @@ int RunGraphical(int, char**, const CommandLine& line) {
                      "this note)\n",
                      fallback.c_str());
     int status = RunApplication();
-    if (EglDisplayGivesNoConfiguration())
+    if (EglDisplayGivesNoConfiguration() || (g_launchOptions.serveRuns && ServingStatus() != 0))
         status = 1;
     std::fflush(stdout);
     StopWindowSystem();

@@ -14,6 +14,7 @@ struct MeasuringOptions {
     std::string results;        // --results DIR
     std::string expect;         // --expect FILE
     int jobs = 0;               // --jobs N; 0: one a core
+    int timeout = 0;            // --timeout SECONDS for each fresh run; 0: the default
 };
 
 // The gallery, validation and reference frames run every demo as a fresh run (worker processes:
@@ -21,9 +22,12 @@ struct MeasuringOptions {
 bool IsMeasuringCommand(const MeasuringOptions& options);
 
 // Runs the gallery, validation or the references over these demos (empty: every built demo).
-// The fresh runs are given the forwarded options too (storage card, code page, screen...).
+// The fresh runs are given the forwarded options too (storage card, code page, screen...);
+// validation's draw through `windowSystem` when named, else where this run would.
 int RunMeasuringCommand(const MeasuringOptions& options, const std::vector<int>& demos,
-                        bool headless, const std::vector<std::string>& forwarded);
+                        bool headless, const std::string& windowSystem,
+                        const std::vector<std::string>& forwarded, int screenWidth,
+                        int screenHeight);
 
 // --report: starts the frame-time report before the launcher, and writes it after. Both print
 // their own message and return false when they fail.

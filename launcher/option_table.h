@@ -39,6 +39,7 @@ enum class OptionId {
     Results,
     Expect,
     Jobs,
+    Timeout,
     MakeReferences,
     ServeRuns,
     Help,
@@ -359,6 +360,19 @@ inline constexpr OptionRecord kOptionTable[] = {
      .manual = "With `--validate`: render *N* demos at once, each in its own process (default: "
                "as many as the machine has processor cores); the lines still come in the "
                "demos' order."},
+    {.id = OptionId::Timeout,
+     .name = "--timeout",
+     .argument = "SECONDS",
+     .needs = "a number of seconds, 1 to 86400",
+     .runs = kFreshRuns,
+     .help = "with `--validate`, `--gallery` or `--make-references`: a demo's run that has not "
+             "answered within SECONDS (default 120) is stopped and fails as a timeout; the "
+             "other runs go on",
+     .manual = "With `--validate`, `--gallery` or `--make-references`: each demo's run has "
+               "*SECONDS* to answer (default 120, room for the slowest demo on a slow software "
+               "rasteriser).\n"
+               "A run that has not answered by then, hung in its driver or stopped, is killed "
+               "and fails as a timeout naming the demo and the limit; the other runs go on."},
     {.id = OptionId::MakeReferences,
      .name = "--make-references",
      .argument = "DIR",

@@ -16,6 +16,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -25,26 +26,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The frames of this demo that have a reference in the folder, in order.
-std::vector<int> ReferenceFrames(const fs::path& folder, int demo) {
-    std::vector<int> frames;
-    // Names as FrameFileName gives them: the run's name, a dash, four digits, ".png".
-    const std::string prefix = RunName(demo) + "-";
-    const std::size_t digits = prefix.size();
+// The frames of each demo that have a reference in the folder, in order; the folder is listed
+// once, however many demos are asked about (it may hold many other files).
+using ReferenceIndex = std::map<int, std::vector<int>>;
+ReferenceIndex IndexReferences(const fs::path& folder) {
+    ReferenceIndex index;
     std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        std::string name = entry.path().filename().string();
-        if (name.size() != digits + 8 || name.compare(0, digits, prefix) != 0 ||
-            name.compare(digits + 4, 4, ".png") != 0)
+    for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+        // Names as FrameFileName gives them: "demo", two digits, a dash, four digits, ".png".
+        std::string name = entry->path().filename().string();
+        if (name.size() != 15 || name.compare(0, 4, "demo") != 0 || name[6] != '-' ||
+            name.compare(11, 4, ".png") != 0)
             continue;
-        int frame = 0;
-        auto [end, error] = std::from_chars(name.data() + digits, name.data() + digits + 4, frame);
-        if (error == std::errc() && end == name.data() + digits + 4 &&
-            name == FrameFileName(demo, frame))
-            frames.push_back(frame);
+        int demo = 0, frame = 0;
+        auto [demoEnd, demoError] = std::from_chars(name.data() + 4, name.data() + 6, demo);
+        auto [frameEnd, frameError] = std::from_chars(name.data() + 7, name.data() + 11, frame);
+        if (demoError == std::errc() && demoEnd == name.data() + 6 && frameError == std::errc() &&
+            frameEnd == name.data() + 11 && name == FrameFileName(demo, frame))
+            index[demo].push_back(frame);
     }
-    std::sort(frames.begin(), frames.end());
-    return frames;
+    for (auto& [demo, frames] : index)
+        std::sort(frames.begin(), frames.end());
+    return index;
+}
+
+std::vector<int> ReferenceFrames(const ReferenceIndex& index, int demo) {
+    auto found = index.find(demo);
+    return found == index.end() ? std::vector<int>() : found->second;
 }
 
 std::vector<int> CheckedFrames(int demo) {
@@ -97,15 +105,14 @@ std::string ResultName(int demo, int frame, const char* kind) {
 
 // Each frame of a finished run against its reference; the pictures written when there is a
 // results folder. False only when a picture could not be written.
-bool CompareRun(RunWorker& run, const std::vector<int>& frames, const fs::path& references,
+bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& references,
                 const fs::path& results, DemoResult& result, std::string& error) {
-    std::vector<Picture> rendered;
-    std::string report, fault;
-    if (!run.Collect(rendered, report, fault))
-        result.runFault = fault;
-    result.info = ParseRunInfo(report);
+    if (!run.ran)
+        result.runFault = run.error;
+    result.info = ParseRunInfo(run.report);
     if (!result.runFault.empty())
         return true;
+    std::vector<Picture>& rendered = run.frames;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         FrameResult f;
         f.frame = frames[i];
@@ -113,7 +120,7 @@ bool CompareRun(RunWorker& run, const std::vector<int>& frames, const fs::path& 
         fs::path file = references / FrameFileName(result.demo, frames[i]);
         std::string why;
         if (rendered[i].width == 0) {
-            f.fault = "never presented";
+            f.fault = run.missing[i];
         } else if (!ReadPngRgb(file, reference.width, reference.height, reference.rgb, &why)) {
             f.fault = "cannot read the reference " + EscapeControls(file.string()) + ": " + why;
         } else {
@@ -203,11 +210,6 @@ bool WriteGatheredReport(const fs::path& file, const std::vector<DemoResult>& re
     return WriteText(file, text, error);
 }
 
-int Cores() {
-    long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    return cores > 0 ? static_cast<int>(cores) : 1;
-}
-
 // What is asked before anything runs: the folders and files can be had. False after saying why.
 bool CheckValidateSettings(const ValidateSettings& settings, std::vector<Expectation>& expected) {
     std::error_code ec;
@@ -266,8 +268,7 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
     FreshRunOptions options = freshOptions;
     options.timed = true;
     const std::size_t count = demos.size();
-    const std::size_t jobs =
-        static_cast<std::size_t>(std::max(1, settings.jobs > 0 ? settings.jobs : Cores()));
+    const std::size_t jobs = static_cast<std::size_t>(std::max(1, settings.jobs));
     const bool terminal = isatty(fileno(stdout));
     using Clock = std::chrono::steady_clock;
     struct Running {
@@ -275,8 +276,11 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
         RunWorker* run;
         Clock::time_point start;
     };
-    if (jobs > 1)
-        options.coresEach = std::max(1, Cores() / static_cast<int>(jobs));
+    if (jobs > 1) {
+        long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        options.coresEach =
+            std::max(1, static_cast<int>(std::max(1L, cores)) / static_cast<int>(jobs));
+    }
     std::vector<std::unique_ptr<RunWorker>> workers;
     for (std::size_t k = 0; k < std::min(jobs, count); ++k)
         workers.push_back(std::make_unique<RunWorker>(options));
@@ -286,6 +290,7 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
     run.expectations = settings.expectations.string();
     run.demos.resize(count);
     std::vector<bool> done(count, false);
+    const ReferenceIndex referenceIndex = IndexReferences(references);
     std::vector<Running> running;
     std::size_t next = 0, printed = 0;
     bool headerShown = false, progressShown = false;
@@ -294,7 +299,7 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
         while (running.size() < jobs && next < count) {
             std::size_t i = next++;
             run.demos[i].demo = demos[i];
-            frames[i] = ReferenceFrames(references, demos[i]);
+            frames[i] = ReferenceFrames(referenceIndex, demos[i]);
             if (frames[i].empty()) {
                 Conclude(run.demos[i], expected, expecting, false);
                 done[i] = true;
@@ -319,7 +324,17 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
             Running& r = running[k];
             DemoResult& result = run.demos[r.index];
             result.seconds = std::chrono::duration<double>(Clock::now() - r.start).count();
-            if (!CompareRun(*r.run, frames[r.index], references, results, result, error)) {
+            FreshRun fresh = r.run->Collect();
+            // Every run would meet it: the command ends with its one line, the other workers
+            // with it.
+            if (fresh.endsAll) {
+                if (progressShown)
+                    std::printf("\r\033[K");
+                std::fflush(stdout);
+                std::fprintf(stderr, "%s\n", fresh.error.c_str());
+                return 1;
+            }
+            if (!CompareRun(fresh, frames[r.index], references, results, result, error)) {
                 std::fprintf(stderr, "%squillory: %s\n", progressShown ? "\n" : "", error.c_str());
                 return 1;
             }
@@ -410,35 +425,55 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
         return 1;
     }
     RunWorker worker(options);
+    const ReferenceIndex before = IndexReferences(folder);
+    int status = 0;
+    std::string updated; // what a failure to write leaves new, to say so
     for (int demo : demos) {
         std::vector<int> frames = CheckedFrames(demo);
-        std::vector<Picture> rendered;
-        std::string error;
-        if (!RenderDemoFrames(worker, demo, frames, rendered, error)) {
-            std::fprintf(stderr, "quillory: Demo%02d: %s\n", demo, error.c_str());
+        FreshRun run = RenderDemoFrames(worker, demo, frames);
+        if (run.endsAll) {
+            std::fprintf(stderr, "%s\n", run.error.c_str());
             return 1;
         }
-        for (std::size_t i = 0; i < frames.size(); ++i)
-            if (rendered[i].width == 0) {
-                std::fprintf(stderr,
-                             "quillory: Demo%02d never presented frame %d; its kept frames are "
-                             "its record's checkedFrames\n",
-                             demo, frames[i]);
-                return 1;
-            }
-        for (int old : ReferenceFrames(folder, demo))
-            fs::remove(folder / FrameFileName(demo, old), ec);
+        std::string fault = run.error;
+        for (std::size_t i = 0; run.ran && fault.empty() && i < frames.size(); ++i)
+            if (run.frames[i].width == 0)
+                fault = "frame " + std::to_string(frames[i]) + ": " + run.missing[i] +
+                        " (its kept frames are its record's checkedFrames)";
+        // One demo's failure keeps that demo's references as they were; the rest go on.
+        if (!fault.empty()) {
+            std::fprintf(stderr, "quillory: %s: %s; its references are kept as they were\n",
+                         DemoName(demo).c_str(), fault.c_str());
+            status = 1;
+            continue;
+        }
+        // Each new frame replaces its old one whole (written beside it, then renamed); frames
+        // no longer kept go only once every new one is in place, so that a failure leaves every
+        // reference whole, old or new.
+        std::string written;
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            Picture small = ShrinkPicture(rendered[i], kReferenceShrink);
+            Picture small = ShrinkPicture(run.frames[i], kReferenceShrink);
+            std::string error;
             if (!WritePng(folder / FrameFileName(demo, frames[i]), small.width, small.height, 3,
                           small.rgb.data(), small.width * 3, error)) {
-                std::fprintf(stderr, "quillory: %s\n", error.c_str());
+                if (!written.empty())
+                    updated += (updated.empty() ? "" : ", ") + DemoName(demo) + " (frames " +
+                               written + ")";
+                std::fprintf(stderr, "quillory: %s; %s, the other references are as they were\n",
+                             error.c_str(),
+                             updated.empty() ? "no reference was updated"
+                                             : ("updated: " + updated).c_str());
                 return 1;
             }
+            written += (written.empty() ? "" : ", ") + std::to_string(frames[i]);
         }
-        std::printf("Demo%02d: %zu reference frame%s\n", demo, frames.size(),
+        updated += (updated.empty() ? "" : ", ") + DemoName(demo);
+        for (int old : ReferenceFrames(before, demo))
+            if (std::find(frames.begin(), frames.end(), old) == frames.end())
+                fs::remove(folder / FrameFileName(demo, old), ec);
+        std::printf("%s: %zu reference frame%s\n", DemoName(demo).c_str(), frames.size(),
                     frames.size() == 1 ? "" : "s");
         std::fflush(stdout);
     }
-    return 0;
+    return status;
 }

@@ -8,6 +8,7 @@
 namespace {
 std::mutex g_hooksLock;
 std::vector<EndingHook> g_hooks;
+EndingHook g_sink = nullptr;
 } // namespace
 
 void AddEndingHook(EndingHook hook) {
@@ -15,16 +16,26 @@ void AddEndingHook(EndingHook hook) {
     g_hooks.push_back(hook);
 }
 
+void SendEndingLineTo(EndingHook sink) {
+    std::lock_guard<std::mutex> lock(g_hooksLock);
+    g_sink = sink;
+}
+
 void EndProgramNow(const std::string& line, int status) {
     static std::once_flag once;
     std::call_once(once, [&] {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", line.c_str());
         std::vector<EndingHook> hooks;
+        EndingHook sink;
         {
             std::lock_guard<std::mutex> lock(g_hooksLock);
             hooks = g_hooks;
+            sink = g_sink;
         }
+        if (sink)
+            sink(line);
+        else
+            std::fprintf(stderr, "%s\n", line.c_str());
         for (auto hook = hooks.rbegin(); hook != hooks.rend(); ++hook)
             (*hook)(line);
         std::fflush(stderr);

@@ -11,5 +11,9 @@
 using EndingHook = void (*)(const std::string& line);
 void AddEndingHook(EndingHook hook);
 
+// The line goes to `sink` in place of standard error: a worker process tells its parent, which
+// says it once for all its workers.
+void SendEndingLineTo(EndingHook sink);
+
 // `line` is said as it stands ("quillory: " included); the status is the program's.
 [[noreturn]] void EndProgramNow(const std::string& line, int status = 1);

@@ -15,8 +15,13 @@
 bool WritePng(const std::filesystem::path& file, int width, int height, int channels,
               const std::uint8_t* top, std::ptrdiff_t stride, std::string& error);
 
-// Reads any PNG as 8-bit RGB, top row first, transparency over black, within the decoding
-// budget pictures have (platform/imaging/picture.h). False on failure, with the reason in `why`
-// when asked.
+// Where a file came from: outside, held to the decoding budget pictures have
+// (platform/imaging/picture.h), so a small file cannot claim a huge picture; or written by this
+// program (or its own worker processes) at a size it chose, held only to the largest picture.
+enum class PngOrigin { Outside, Ours };
+
+// Reads any PNG as 8-bit RGB, top row first, transparency over black. False on failure, with the
+// reason in `why` when asked.
 bool ReadPngRgb(const std::filesystem::path& file, int& width, int& height,
-                std::vector<std::uint8_t>& rgb, std::string* why = nullptr);
+                std::vector<std::uint8_t>& rgb, std::string* why = nullptr,
+                PngOrigin origin = PngOrigin::Outside);

@@ -5,8 +5,8 @@
 // someone else handles, is left alone.
 #pragma once
 
-#include <string>
 #include <signal.h>
+#include <string>
 #include <sys/types.h>
 
 // Holds the ending signals off in this thread, so that a thing and its slot appear and go
@@ -32,7 +32,6 @@ bool EndingOnSignal();
 
 enum class Leftover { File, Folder };
 struct CleanupSlot;
-
 
 // With the signals held: a slot claimed before the thing is made, and given its path once it
 // exists. Null when every slot is taken, and the path forgotten when too long: the thing is

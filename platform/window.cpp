@@ -108,6 +108,23 @@ bool StartWindowSystem(WindowSystemChoice choice, std::string& error, std::strin
     return true;
 }
 
+std::string ChooseWindowSystem(std::string& fallback) {
+    std::string missed;
+    for (auto [variable, backend] :
+         {std::pair{"WAYLAND_DISPLAY", &WaylandBackend()}, std::pair{"DISPLAY", &X11Backend()}}) {
+        if (!IsSet(variable))
+            continue;
+        std::string reason;
+        if (backend->open(reason)) {
+            backend->close();
+            return backend->name;
+        }
+        missed += (missed.empty() ? "" : "; ") + reason;
+    }
+    fallback = missed;
+    return HeadlessBackend().name;
+}
+
 bool StartWindowSystem(bool forceHeadless, std::string& error, std::string* fallback) {
     return StartWindowSystem(forceHeadless ? WindowSystemChoice::Headless
                                            : WindowSystemChoice::Automatic,

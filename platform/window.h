@@ -272,6 +272,11 @@ bool StartWindowSystem(bool forceHeadless, std::string& error, std::string* fall
 bool WindowSystemFromName(std::string_view name, WindowSystemChoice& choice);
 void StopWindowSystem();
 const char* WindowSystemName();
+// The name of the back end the automatic choice would start now ("wayland", "x11", or
+// "headless" when neither display answers), found by opening and closing the displays; off
+// screen is not started. `fallback` as for StartWindowSystem. For other processes to start
+// where this one would, without each choosing again.
+std::string ChooseWindowSystem(std::string& fallback);
 
 // While the program draws frames on the window instead of reading its messages, the window
 // system can still ask it to stop (Escape) or to close the window.

@@ -29,6 +29,7 @@ struct PngJob {
     bool readingRows = false;
     bool interlaced = false;
     bool tailChecked = false; // what follows the last row was found short enough
+    bool ours = false;        // written by this program: no budget by the file's size
     std::string why;
     char message[256] = {}; // filled inside libpng's callbacks, which must not allocate
 };
@@ -139,7 +140,7 @@ bool RunPng(PngJob& job) {
     // Decoded as RGBA, with a pointer a row.
     std::uint64_t held =
         std::uint64_t{width} * height * 4 + std::uint64_t{height} * sizeof(png_bytep);
-    if (!CheckDecodeBudget(held, width, height, job.bytes.size(), job.why)) {
+    if (!job.ours && !CheckDecodeBudget(held, width, height, job.bytes.size(), job.why)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
@@ -205,9 +206,10 @@ bool ReadPngInfo(Bytes bytes, PictureInfo& info, std::string& why) {
     return true;
 }
 
-bool DecodePng(Bytes bytes, RgbPicture& picture, std::string& why) {
+bool DecodePng(Bytes bytes, RgbPicture& picture, std::string& why, bool ours) {
     PngJob job;
     job.bytes = bytes;
+    job.ours = ours;
     job.picture = &picture;
     if (!RunPng(job)) {
         why = job.why.empty() ? job.message : job.why;

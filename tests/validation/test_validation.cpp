@@ -433,7 +433,7 @@ TEST(DroppedGlCall, ACrashFailsOnlyTheDemoItHappensIn) {
     std::vector<std::string> lines = DemoLines(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
     EXPECT_EQ(lines[0], "Demo03 ok");
-    EXPECT_EQ(lines[1].rfind("Demo18 FAIL the child process ended by signal", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].rfind("Demo18 FAIL the run ended by signal", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2], "Demo02 ok");
 }
 
