@@ -2,6 +2,7 @@
 
 #include "demos/frame_name.h"
 #include "demos/run_report.h"
+#include "platform/ending.h"
 #include "platform/png_file.h"
 #include "platform/safe_file.h"
 #include "platform/wide.h"
@@ -33,8 +34,7 @@ std::vector<std::uint8_t> g_pixels;
 int g_pixelsWidth = 0, g_pixelsHeight = 0, g_lastFrame = -1;
 
 [[noreturn]] void Fail(const std::string& error) {
-    std::fprintf(stderr, "quillory: %s; the run stops here\n", error.c_str());
-    std::exit(1);
+    EndProgramNow("quillory: " + error + "; the run stops here");
 }
 
 fs::path FramePath(int frame) {

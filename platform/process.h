@@ -41,6 +41,8 @@ class Process {
     Process& operator=(const Process&) = delete;
 
     bool started() const { return m_started; }
+    // Its process number while it runs, else -1.
+    int id() const { return m_id; }
     // Why it could not be started or waited for.
     const std::string& error() const { return m_error; }
 

@@ -65,6 +65,7 @@ class Child {
     explicit Child(const std::vector<std::string>& args,
                    const std::vector<std::string>& environment = {});
     bool started() const { return process_.started(); }
+    int id() const { return process_.id(); }
     // The exit status once it has ended within `seconds` (-1 for a signal); nothing if not.
     std::optional<int> Wait(double seconds);
     // Asks it to end, and makes it end if it has not within `seconds`.
