@@ -3,7 +3,9 @@
 // larger than any outside picture may be, and a worker asked what it cannot do.
 #include "demos/frame_name.h"
 #include "platform/png_file.h"
+#include "support/compositor.h"
 #include "support/test_support.h"
+#include "support/virtual_display.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +296,58 @@ TEST(FreshRuns, TheReferenceFolderIsListedOnce) {
         listings += line.find("\"" + references.string() + "\"") != std::string::npos &&
                     line.find("O_DIRECTORY") != std::string::npos;
     EXPECT_EQ(listings, 1);
+}
+
+// The display killed while validation draws in it, with several workers at once: one line and
+// status 1, and no demo reported as drawn off screen in its place.
+TEST(FreshRuns, ADisplayLostDuringValidationEndsItWithOneLine) {
+    struct Server {
+        const char* system;
+        bool installed;
+    } servers[] = {{"x11", test::VirtualDisplay::Installed()},
+                   {"wayland", test::Compositor::Installed(test::Compositor::Kind::Weston)}};
+    for (const Server& server : servers) {
+        if (!server.installed)
+            continue;
+        SCOPED_TRACE(server.system);
+        OwnTemporaryFolder tmp;
+        std::unique_ptr<test::VirtualDisplay> x;
+        std::unique_ptr<test::Compositor> weston;
+        std::vector<std::string> environment = {tmp.Variable()};
+        if (std::string(server.system) == "x11") {
+            x = std::make_unique<test::VirtualDisplay>();
+            ASSERT_FALSE(x->display().empty()) << x->Log();
+            environment.insert(environment.end(), {"DISPLAY=" + x->display(), "WAYLAND_DISPLAY="});
+        } else {
+            weston = std::make_unique<test::Compositor>(test::Compositor::Kind::Weston);
+            ASSERT_FALSE(weston->socket().empty()) << weston->Log();
+            environment.insert(environment.end(),
+                               {"WAYLAND_DISPLAY=" + weston->socket(), "DISPLAY="});
+        }
+        test::Child run({QUILLORY_BINARY, "--validate", "--jobs", "3"}, environment);
+        // Some demos done in the window first.
+        ASSERT_TRUE(test::WaitUntil([&] {
+            return run.out().find("Demo04 ok") != std::string::npos;
+        })) << run.out()
+            << run.err();
+        if (x)
+            x->Stop();
+        else
+            weston->Kill();
+        std::optional<int> status = run.Wait(30);
+        ASSERT_TRUE(status.has_value()) << run.out();
+        EXPECT_EQ(*status, 1) << run.err();
+        std::vector<std::string> lines = test::Lines(run.err());
+        ASSERT_EQ(lines.size(), 1u) << run.err();
+        EXPECT_TRUE(lines[0].starts_with("quillory: lost the connection to the ") ||
+                    lines[0].starts_with("quillory: the display went away: "))
+            << lines[0];
+        EXPECT_NE(lines[0].find("or with --headless"), std::string::npos) << lines[0];
+        // The command ended there: no summary, no demo failed for it.
+        EXPECT_EQ(run.out().find(" failed"), std::string::npos) << run.out();
+        EXPECT_EQ(run.out().find("FAIL"), std::string::npos) << run.out();
+        EXPECT_TRUE(tmp.Left().empty());
+    }
 }
 
 } // namespace
