@@ -298,6 +298,25 @@ TEST(FreshRuns, TheReferenceFolderIsListedOnce) {
     EXPECT_EQ(listings, 1);
 }
 
+// The gallery makes each frame its thumbnail as it comes: twenty demos at 2560x1600 take little
+// more memory than two, where their frames together would take 18 x 12 MB more.
+TEST(FreshRuns, TheGalleryKeepsThumbnailsNotFrames) {
+    OwnTemporaryFolder tmp;
+    TempFolder out;
+    auto peakMegabytes = [&](int demos) {
+        std::vector<std::string> args = {QUILLORY_BINARY, "--gallery",
+                                         (out.path() / "g.png").string(), "--screen", "2560x1600"};
+        for (int demo = 1; demo <= demos; ++demo)
+            args.insert(args.end(), {"--demo", std::to_string(demo)});
+        Process gallery(args, {.environment = {tmp.Variable()}, .output = "/dev/null"});
+        ProcessEnd end = gallery.Wait();
+        EXPECT_EQ(end.status, 0);
+        return end.peakKilobytes / 1024.0;
+    };
+    double two = peakMegabytes(2), twenty = peakMegabytes(20);
+    EXPECT_LT(twenty - two, 60.0) << two << " MB for two demos, " << twenty << " MB for twenty";
+}
+
 // The display killed while validation draws in it, with several workers at once: one line and
 // status 1, and no demo reported as drawn off screen in its place.
 TEST(FreshRuns, ADisplayLostDuringValidationEndsItWithOneLine) {
