@@ -146,6 +146,19 @@ TEST(FreshRuns, ASignalAtAnyMomentLeavesNothingBehind) {
     if (result.status == 99 || result.err.find("unshare:") != std::string::npos)                   \
         GTEST_SKIP() << "cannot mount here: " << result.err;
 
+// A program killed outright cannot clean up, but its workers do not go on without it.
+TEST(FreshRuns, WorkersDieWithTheirParent) {
+    OwnTemporaryFolder tmp;
+    test::Child run({QUILLORY_BINARY, "--validate", "--headless", "--jobs", "3"}, {tmp.Variable()});
+    std::vector<int> workers;
+    ASSERT_TRUE(test::WaitUntil([&] { return (workers = ChildrenOf(run.id())).size() >= 2; }, 20,
+                                std::chrono::milliseconds(1)));
+    run.Signal(SIGKILL);
+    run.Wait(10);
+    for (int worker : workers)
+        EXPECT_TRUE(test::WaitUntil([&] { return !Alive(worker); }, 10)) << worker;
+}
+
 // A stand-in for an old set of references: every pixel the same, unlike any demo's frame.
 void WriteOldReference(const fs::path& file) {
     std::vector<std::uint8_t> rgb(200 * 120 * 3, 77);
