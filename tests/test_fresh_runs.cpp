@@ -321,7 +321,10 @@ TEST(FreshRuns, TheGalleryKeepsThumbnailsNotFrames) {
                                          (out.path() / "g.png").string(), "--screen", "2560x1600"};
         for (int demo = 1; demo <= demos; ++demo)
             args.insert(args.end(), {"--demo", std::to_string(demo)});
-        Process gallery(args, {.environment = {tmp.Variable()}, .output = "/dev/null"});
+        // A sanitizer's quarantine would keep every freed frame for a while.
+        Process gallery(args, {.environment = {tmp.Variable(),
+                                               "ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0"},
+                               .output = "/dev/null"});
         ProcessEnd end = gallery.Wait();
         EXPECT_EQ(end.status, 0);
         return end.peakKilobytes / 1024.0;
