@@ -164,13 +164,14 @@ TEST_F(WestonTest, LosingTheCompositorDuringACaptureKeepsWholeFramesAndTheReport
     std::vector<std::string> runs = test::ReportedRuns(report);
     ASSERT_EQ(runs.size(), 2u) << ReadText(report);
     EXPECT_EQ(runs[0], "1 1 1 false false");
-    // Each frame is saved before it is presented, and counted once it is: one may be saved and
-    // not counted, or counted and not saved, at the end.
-    int frames = -1;
+    // Each frame is saved before it is presented and counted once it is, so every frame before
+    // the last saved was counted; the end may count the last saved and one that was not saved.
+    int frames = -1, last = LastCapturedFrame(captures.path());
     char stopped[8] = "", interrupted[8] = "";
     ASSERT_EQ(std::sscanf(runs[1].c_str(), "28 1 %d %7s %7s", &frames, stopped, interrupted), 3)
         << runs[1];
-    EXPECT_NEAR(frames, LastCapturedFrame(captures.path()) + 1, 1) << runs[1];
+    EXPECT_GE(frames, last) << runs[1];
+    EXPECT_LE(frames, last + 2) << runs[1];
     EXPECT_STREQ(stopped, "true");
     EXPECT_STREQ(interrupted, "true");
 }
