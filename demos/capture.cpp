@@ -11,11 +11,12 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <future>
 #include <map>
+#include <mutex>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -33,6 +34,8 @@ std::string g_runName;
 std::vector<std::uint8_t> g_pixels;
 int g_pixelsWidth = 0, g_pixelsHeight = 0, g_lastFrame = -1;
 
+// Through the ending hooks, so that the frames still being written are finished and the report
+// of what ran is kept.
 [[noreturn]] void Fail(const std::string& error) {
     EndProgramNow("quillory: " + error + "; the run stops here");
 }
@@ -46,6 +49,20 @@ fs::path FramePath(int frame) {
 // held: one frame's encoding takes longer than drawing the next.
 std::deque<std::future<std::string>> g_writing;
 constexpr std::size_t kFramesBeingWritten = 2;
+
+// The same writers counted for the ending hook, which may run on another thread while this one
+// draws or waits on a dead display: it waits for them (they never touch the display), and no
+// writer starts after it, as one would be cut off halfway by the end.
+std::mutex g_writersLock;
+std::condition_variable g_writerDone;
+int g_writers = 0;
+bool g_ending = false;
+
+void FinishFramesBeingWritten(const std::string&) {
+    std::unique_lock<std::mutex> lock(g_writersLock);
+    g_ending = true;
+    g_writerDone.wait(lock, [] { return g_writers == 0; });
+}
 
 // Until no more than `pending` frames are still being written.
 void WaitForWriting(std::size_t pending = 0) {
@@ -61,12 +78,23 @@ void WaitForWriting(std::size_t pending = 0) {
 // start at the bottom; a picture file's at the top.
 void Save(int frame, int width, int height) {
     WaitForWriting(kFramesBeingWritten - 1);
+    {
+        std::lock_guard<std::mutex> lock(g_writersLock);
+        if (g_ending)
+            return;
+        ++g_writers;
+    }
     g_writing.push_back(std::async(std::launch::async, [file = FramePath(frame), width, height,
                                                         pixels = std::move(g_pixels)] {
         std::string error;
         std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(width) * 4;
         WritePng(file, width, height, 4,
                  pixels.data() + static_cast<std::size_t>(height - 1) * width * 4, -stride, error);
+        {
+            std::lock_guard<std::mutex> lock(g_writersLock);
+            --g_writers;
+        }
+        g_writerDone.notify_all();
         return error;
     }));
     g_pixels.clear();
@@ -87,6 +115,10 @@ bool StartCapture(const CaptureSettings& settings, std::string& error) {
     g_capturing = !settings.folder.empty();
     if (!g_capturing)
         return true;
+    static bool hooked = false;
+    if (!hooked)
+        AddEndingHook(FinishFramesBeingWritten);
+    hooked = true;
     std::error_code ec;
     fs::create_directories(settings.folder, ec);
     if (ec || !fs::is_directory(settings.folder)) {

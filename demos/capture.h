@@ -13,14 +13,15 @@ struct CaptureSettings {
 };
 
 // Makes the folder if needed and checks that it can be written. False with the reason when not.
+// A program that ends at once (platform/ending.h) first finishes the frames being written.
 bool StartCapture(const CaptureSettings& settings, std::string& error);
 
 // Frames are numbered per demo run.
 void BeginDemoRun(int demoNumber);
 void EndDemoRun();
 
-// Called just before a frame is presented, with the frame's surface current. Exits the process
-// with status 1 and a message when a capture cannot be written.
+// Called just before a frame is presented, with the frame's surface current. Ends the program
+// (platform/ending.h) with status 1 and a message when a capture cannot be written.
 void CapturePresentedFrame();
 
 // Frames presented in the current (or last) demo run, and in the whole process.

@@ -1,5 +1,6 @@
 #include "demos/run_report.h"
 
+#include "platform/ending.h"
 #include "platform/json_text.h"
 #include "platform/safe_file.h"
 #include "platform/system.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -40,10 +42,18 @@ struct RunRecord {
     const char* surface = "offscreen"; // the window system's name, for a window
     EglConfigSummary config;
     std::vector<float> frameMs; // every frame's time, the first included, in order
-    bool stopped = false;     // ended before its last frame: Escape, the window's close, a signal
-    bool interrupted = false; // a signal ended the program during the run
+    // Ended before its last frame: Escape, the window's close, a signal, an end at once.
+    bool stopped = false;
+    // The program ended during the run: a signal, or an end at once (the display lost, a frame
+    // that could not be saved).
+    bool interrupted = false;
 };
 
+// The report is written by the ending hook too, on whichever thread the program ends, while the
+// frame loop may still run: what the hook reads changes only under the lock (the frame loop's
+// thread, the only one that changes it, reads it without), and the lock is never held across a
+// GL or EGL call, which may end the program on this very thread.
+std::mutex g_lock;
 fs::path g_file;
 bool g_csv = false;
 std::vector<RunRecord> g_records;
@@ -55,6 +65,26 @@ std::vector<long long> g_frameNs;
 void CopyGlString(GLenum name, char (&out)[128]) {
     const char* text = reinterpret_cast<const char*>(glGetString(name));
     std::snprintf(out, sizeof out, "%s", text ? text : "");
+}
+
+long long Nanoseconds(Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+}
+
+// The run in progress as it stands now. Sorts `frameNs`.
+RunRecord RunSoFar(std::vector<long long>& frameNs) {
+    RunRecord record = g_current;
+    record.wallMs = static_cast<double>(Nanoseconds(Clock::now() - g_runStart)) / 1e6;
+    record.frames = static_cast<int>(frameNs.size());
+    // Copied before the figures sort the times.
+    record.frameMs.assign(frameNs.begin(), frameNs.end());
+    for (float& ms : record.frameMs)
+        ms /= 1e6f;
+    if (record.frames > 0) {
+        record.firstFrameMs = static_cast<double>(frameNs[0]) / 1e6;
+        record.figures = FigureFrameTimes(frameNs.data() + 1, record.frames - 1);
+    }
+    return record;
 }
 
 // The configuration of the context current now, which decides what several demos can draw (an
@@ -86,10 +116,6 @@ void ReadCurrentEglConfig(EglConfigSummary& summary) {
         if (types & bit)
             at += static_cast<std::size_t>(std::snprintf(
                 summary.surfaces + at, sizeof summary.surfaces - at, "%s%s", at ? "|" : "", name));
-}
-
-long long Nanoseconds(Clock::duration d) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
 }
 
 // Text from the GL driver goes into quoted fields as printable ASCII only, so that no driver
@@ -158,13 +184,13 @@ std::string FrameList(const RunRecord& r) {
     return list + "]";
 }
 
-std::string ReportText() {
+std::string ReportText(const std::vector<RunRecord>& records, bool csv) {
     std::string text;
-    if (g_csv) {
+    if (csv) {
         for (const char* field : kFields)
             text += std::string(field == kFields[0] ? "" : ",") + field;
         text += "\n";
-        for (const RunRecord& record : g_records) {
+        for (const RunRecord& record : records) {
             auto values = Values(record, true);
             for (std::size_t i = 0; i < values.size(); ++i)
                 text += (i ? "," : "") + values[i];
@@ -173,14 +199,46 @@ std::string ReportText() {
         return text;
     }
     text = "[";
-    for (std::size_t n = 0; n < g_records.size(); ++n) {
-        auto values = Values(g_records[n], false);
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        auto values = Values(records[n], false);
         text += n ? ",\n  {" : "\n  {";
         for (std::size_t i = 0; i < values.size(); ++i)
             text += std::string(i ? ", " : "") + "\"" + kFields[i] + "\": " + values[i];
-        text += ", \"frame_ms\": " + FrameList(g_records[n]) + "}";
+        text += ", \"frame_ms\": " + FrameList(records[n]) + "}";
     }
-    return text + (g_records.empty() ? "]\n" : "\n]\n");
+    return text + (records.empty() ? "]\n" : "\n]\n");
+}
+
+bool WriteReportText(const fs::path& file, const std::string& text, std::string& error) {
+    auto write = [&text](std::FILE* out, std::string&) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    };
+    std::string why;
+    if (WriteFileSafely(file, write, why))
+        return true;
+    error = "cannot write the report " + EscapeControls(file.string()) + ": " + why;
+    return false;
+}
+
+// The program ends at once: the runs so far are kept, the one in progress as interrupted.
+void WriteReportOfWhatRan(const std::string&) {
+    std::string text;
+    fs::path file;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (!g_reportingFrames)
+            return;
+        std::vector<RunRecord> records = g_records;
+        if (g_inRun) {
+            std::vector<long long> frameNs = g_frameNs;
+            records.push_back(RunSoFar(frameNs));
+            records.back().stopped = records.back().interrupted = true;
+        }
+        text = ReportText(records, g_csv);
+        file = g_file;
+    }
+    if (std::string error; !WriteReportText(file, text, error))
+        std::fprintf(stderr, "quillory: %s\n", error.c_str());
 }
 
 } // namespace
@@ -214,6 +272,11 @@ bool StartRunReport(const fs::path& file, std::string& error) {
         error = "cannot write the report " + EscapeControls(file.string()) + ": " + why;
         return false;
     }
+    static bool hooked = false;
+    if (!hooked)
+        AddEndingHook(WriteReportOfWhatRan);
+    hooked = true;
+    std::lock_guard<std::mutex> lock(g_lock);
     g_file = file;
     g_csv = ending == ".csv";
     g_frameNs.reserve(kReservedFrames);
@@ -223,6 +286,7 @@ bool StartRunReport(const fs::path& file, std::string& error) {
 }
 
 void StopRunReport() {
+    std::lock_guard<std::mutex> lock(g_lock);
     g_reportingFrames = false;
     g_inRun = false;
     g_records.clear();
@@ -231,14 +295,16 @@ void StopRunReport() {
 void ReportRunBegins(int demo, int run) {
     if (!g_reportingFrames)
         return;
-    g_current = RunRecord{};
-    g_current.demo = demo;
-    g_current.run = run;
-    g_current.screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    g_current.screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    g_current.virtualClock = IsVirtualClock();
-    g_current.surface =
+    RunRecord record;
+    record.demo = demo;
+    record.run = run;
+    record.screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    record.screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    record.virtualClock = IsVirtualClock();
+    record.surface =
         std::strcmp(WindowSystemName(), "headless") != 0 ? WindowSystemName() : "offscreen";
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_current = record;
     g_frameNs.clear();
     g_inRun = true;
     g_runStart = g_lastFrameEnd = Clock::now();
@@ -249,16 +315,26 @@ void ReportFrameFinished() {
     if (!g_inRun)
         return;
     if (g_frameNs.empty()) {
-        CopyGlString(GL_RENDERER, g_current.renderer);
-        CopyGlString(GL_VERSION, g_current.version);
-        ReadCurrentEglConfig(g_current.config);
+        char renderer[128], version[128];
+        EglConfigSummary config;
+        CopyGlString(GL_RENDERER, renderer);
+        CopyGlString(GL_VERSION, version);
+        ReadCurrentEglConfig(config);
+        std::lock_guard<std::mutex> lock(g_lock);
+        std::memcpy(g_current.renderer, renderer, sizeof renderer);
+        std::memcpy(g_current.version, version, sizeof version);
+        g_current.config = config;
     }
-    g_frameNs.push_back(Nanoseconds(now - g_lastFrameEnd));
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_frameNs.push_back(Nanoseconds(now - g_lastFrameEnd));
+    }
     // Read after the strings, so that their copy is not charged to the next frame.
     g_lastFrameEnd = g_frameNs.size() == 1 ? Clock::now() : now;
 }
 
 void ReportRunStopped(bool interrupted) {
+    std::lock_guard<std::mutex> lock(g_lock);
     g_current.stopped = true;
     g_current.interrupted = interrupted;
 }
@@ -266,30 +342,18 @@ void ReportRunStopped(bool interrupted) {
 void ReportRunEnds() {
     if (!g_inRun)
         return;
+    std::lock_guard<std::mutex> lock(g_lock);
     g_inRun = false;
-    g_current.wallMs = static_cast<double>(Nanoseconds(Clock::now() - g_runStart)) / 1e6;
-    g_current.frames = static_cast<int>(g_frameNs.size());
-    // Copied before the figures sort the times.
-    g_current.frameMs.assign(g_frameNs.begin(), g_frameNs.end());
-    for (float& ms : g_current.frameMs)
-        ms /= 1e6f;
-    if (g_current.frames > 0) {
-        g_current.firstFrameMs = static_cast<double>(g_frameNs[0]) / 1e6;
-        g_current.figures = FigureFrameTimes(g_frameNs.data() + 1, g_current.frames - 1);
-    }
-    g_records.push_back(g_current);
+    g_records.push_back(RunSoFar(g_frameNs));
 }
 
 bool WriteRunReport(std::string& error) {
-    std::string text = ReportText();
-    auto write = [&text](std::FILE* out, std::string&) {
-        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    };
-    std::string why;
-    if (WriteFileSafely(g_file, write, why))
-        return true;
-    error = "cannot write the report " + EscapeControls(g_file.string()) + ": " + why;
-    return false;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        text = ReportText(g_records, g_csv);
+    }
+    return WriteReportText(g_file, text, error);
 }
 
 FrameFigures FigureFrameTimes(long long* frameNs, int count) {

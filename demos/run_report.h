@@ -3,7 +3,9 @@
 //
 // Off unless started. While on, a presented frame costs one clock read and one store into a
 // buffer reserved up front (65536 frames a run; a longer run grows it, never a frame in a
-// hundred), so timing a run does not change what it times.
+// hundred), under a lock that no other thread takes before the program ends, so timing a run
+// does not change what it times. A program that ends at once (platform/ending.h) still writes
+// the report, the run in progress marked stopped and interrupted.
 #pragma once
 
 #include <filesystem>

@@ -1,6 +1,7 @@
 // Captures stopped from outside: a frame being written when Ctrl-C or a kill arrives must not be
 // left behind half-written.
 #include "support/test_support.h"
+#include "support/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether a frame is being written now: its file beside the final name exists.
-bool Writing(const fs::path& folder) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        if (entry.path().extension() == ".partial")
-            return true;
-    return false;
-}
-
 TEST(Capture, AnInterruptedRunLeavesOnlyWholeFrames) {
     for (int signalNumber : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
@@ -34,7 +26,8 @@ TEST(Capture, AnInterruptedRunLeavesOnlyWholeFrames) {
             {QUILLORY_BINARY, "--headless", "--no-sleep", "--capture", dir.path().string()},
             {.output = "/dev/null", .defaultSignals = {signalNumber}});
         ASSERT_TRUE(program.started()) << program.error();
-        test::WaitUntil([&] { return Writing(dir.path()); }, 120, std::chrono::microseconds(200));
+        test::WaitUntil([&] { return test::Writing(dir.path()); }, 120,
+                        std::chrono::microseconds(200));
         program.Signal(signalNumber);
         ProcessEnd end = program.Wait();
         EXPECT_EQ(end.signal, signalNumber) << end.status;
@@ -65,21 +58,31 @@ TEST(Capture, FramesEndsEachRunAfterItsFirstFrames) {
 }
 
 // Frames are written beside the drawing of the next: one that cannot be written still stops the
-// run with the file named, and the frames before it are whole.
+// run with the file named in one line, the frames before it and the one still being written are
+// whole, and the report holds the runs so far, the one stopped marked so.
 TEST(Capture, AFrameThatCannotBeWrittenStopsTheRun) {
-    TempFolder dir;
+    TempFolder dir, reportFolder;
+    fs::path report = reportFolder.path() / "times.json";
     fs::create_directory(dir.path() / "demo17-0001.png");
-    test::RunResult result = test::RunQuillory(
-        {"--headless", "--no-sleep", "--demo", "17", "--capture", dir.path().string()});
+    test::RunResult result =
+        test::RunQuillory({"--headless", "--no-sleep", "--demo", "1", "--demo", "17", "--capture",
+                           dir.path().string(), "--report", report.string()});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(
-        result.err.find("quillory: cannot write " + (dir.path() / "demo17-0001.png").string()),
-        std::string::npos)
+    std::vector<std::string> lines = test::Lines(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_TRUE(
+        lines[0].starts_with("quillory: cannot write " + (dir.path() / "demo17-0001.png").string()))
         << result.err;
-    EXPECT_NE(result.err.find("the run stops here"), std::string::npos) << result.err;
-    EXPECT_EQ(test::ReadPng(dir.path() / "demo17-0000.png").width, 800);
-    for (const std::string& name : test::Files(dir.path()))
-        EXPECT_EQ(fs::path(name).extension(), ".png") << name;
+    EXPECT_TRUE(lines[0].ends_with("; the run stops here")) << result.err;
+    // Frame 1's failure is heard when frame 3 is saved, frame 2 being written.
+    fs::remove(dir.path() / "demo17-0001.png");
+    EXPECT_EQ(test::Files(dir.path()),
+              (std::vector<std::string>{"demo01-0000.png", "demo17-0000.png", "demo17-0002.png"}));
+    EXPECT_EQ(test::BrokenFrames(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(test::ReadPng(dir.path() / "demo17-0002.png").width, 800);
+    EXPECT_EQ(test::ReportedRuns(report),
+              (std::vector<std::string>{"1 1 1 false false", "17 1 3 true true"}))
+        << test::ReadText(report);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -138,6 +139,41 @@ TEST_F(WestonTest, LosingTheCompositorEndsTheProgramWithOneLine) {
                                      "with --headless\n");
         weston_.reset();
     }
+}
+
+// The compositor killed while every frame is captured and timed, a frame nearly always being
+// written: the frames on disk are whole, none is left half-written, and the report holds the
+// runs so far, the one cut short marked stopped and interrupted.
+TEST_F(WestonTest, LosingTheCompositorDuringACaptureKeepsWholeFramesAndTheReport) {
+    TempFolder captures, reportFolder;
+    fs::path report = reportFolder.path() / "times.json";
+    Child program({QUILLORY_BINARY, "--demo", "1", "--demo", "28", "--capture",
+                   captures.path().string(), "--report", report.string()},
+                  Under(*weston_));
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(captures.path() / FrameFileName(28, 5)); }))
+        << program.err();
+    WaitUntil([&] { return test::Writing(captures.path()); }, 10, std::chrono::microseconds(200));
+    std::string socket = weston_->socket();
+    weston_->Kill();
+    // The frames in hand are finished first.
+    EXPECT_EQ(program.Wait(10), 1);
+    EXPECT_EQ(program.err(), "quillory: lost the connection to the Wayland compositor " + socket +
+                                 "; start the program again under a running compositor, or "
+                                 "with --headless\n");
+    EXPECT_EQ(test::BrokenFrames(captures.path()), std::vector<std::string>{});
+    std::vector<std::string> runs = test::ReportedRuns(report);
+    ASSERT_EQ(runs.size(), 2u) << ReadText(report);
+    EXPECT_EQ(runs[0], "1 1 1 false false");
+    // Each frame is saved before it is presented and counted once it is, so every frame before
+    // the last saved was counted; the end may count the last saved and one that was not saved.
+    int frames = -1, last = LastCapturedFrame(captures.path());
+    char stopped[8] = "", interrupted[8] = "";
+    ASSERT_EQ(std::sscanf(runs[1].c_str(), "28 1 %d %7s %7s", &frames, stopped, interrupted), 3)
+        << runs[1];
+    EXPECT_GE(frames, last) << runs[1];
+    EXPECT_LE(frames, last + 2) << runs[1];
+    EXPECT_STREQ(stopped, "true");
+    EXPECT_STREQ(interrupted, "true");
 }
 
 // Which window system a run takes, as its report's `surface` says: Wayland before X11 when both

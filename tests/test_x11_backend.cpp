@@ -19,6 +19,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -745,6 +746,40 @@ TEST_F(X11Test, LosingTheDisplayEndsTheProgramWithOneLine) {
                                      "--headless\n");
         screen_.reset();
     }
+}
+
+// The X server killed while every frame is captured and timed, a frame nearly always being
+// written: the frames on disk are whole, none is left half-written, and the report holds the
+// runs so far, the one cut short marked stopped and interrupted.
+TEST_F(X11Test, LosingTheDisplayDuringACaptureKeepsWholeFramesAndTheReport) {
+    TempFolder captures, reportFolder;
+    fs::path report = reportFolder.path() / "times.json";
+    Child program({QUILLORY_BINARY, "--screen", "640x480", "--demo", "1", "--demo", "28",
+                   "--capture", captures.path().string(), "--report", report.string()});
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(captures.path() / FrameFileName(28, 5)); }))
+        << program.err();
+    WaitUntil([&] { return test::Writing(captures.path()); }, 10, std::chrono::microseconds(200));
+    std::string display = screen_->display();
+    screen_->Stop();
+    // The frames in hand are finished first.
+    EXPECT_EQ(program.Wait(10), 1);
+    EXPECT_EQ(program.err(), "quillory: lost the connection to the X display " + display +
+                                 "; start the program again on a running display, or with "
+                                 "--headless\n");
+    EXPECT_EQ(test::BrokenFrames(captures.path()), std::vector<std::string>{});
+    std::vector<std::string> runs = test::ReportedRuns(report);
+    ASSERT_EQ(runs.size(), 2u) << ReadText(report);
+    EXPECT_EQ(runs[0], "1 1 1 false false");
+    // Each frame is saved before it is presented and counted once it is, so every frame before
+    // the last saved was counted; the end may count the last saved and one that was not saved.
+    int frames = -1, last = LastCapturedFrame(captures.path());
+    char stopped[8] = "", interrupted[8] = "";
+    ASSERT_EQ(std::sscanf(runs[1].c_str(), "28 1 %d %7s %7s", &frames, stopped, interrupted), 3)
+        << runs[1];
+    EXPECT_GE(frames, last) << runs[1];
+    EXPECT_LE(frames, last + 2) << runs[1];
+    EXPECT_STREQ(stopped, "true");
+    EXPECT_STREQ(interrupted, "true");
 }
 
 // The back end in this process: the messages its modal loop hands out, in order, for input

@@ -6,6 +6,7 @@
 #include "platform/wayland/wayland_internal.h"
 
 #include "platform/dialog_look.h"
+#include "platform/ending.h"
 #include "platform/key_symbols.h"
 #include "platform/system.h"
 #include "platform/wide.h"
@@ -21,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <linux/input-event-codes.h>
-#include <mutex>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -44,19 +44,12 @@ void KeepLibraryLog(const char* format, va_list args) {
         g_libraryLog.pop_back();
 }
 
-// Without its compositor the program has nowhere to draw and nothing to wait for: it says so once
-// and ends at once, whichever thread noticed first. Nothing may wait on the dead connection, so
-// nothing is closed down in order.
+// Without its compositor the program has nowhere to draw and nothing to wait for: it ends at
+// once, whichever thread noticed first. Nothing may wait on the dead connection, so nothing is
+// closed down in order; the ending hooks finish what is in hand.
 [[noreturn]] void CompositorLost(const std::string& name) {
-    static std::once_flag once;
-    std::call_once(once, [&name] {
-        std::fflush(stdout);
-        std::fprintf(stderr,
-                     "quillory: lost the connection to the Wayland compositor %s; start the "
-                     "program again under a running compositor, or with --headless\n",
-                     name.c_str());
-    });
-    _exit(1);
+    EndProgramNow("quillory: lost the connection to the Wayland compositor " + name +
+                  "; start the program again under a running compositor, or with --headless");
 }
 
 // ---- shared-memory buffers ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/x11/x11_internal.h"
 
 #include "platform/dialog_look.h"
+#include "platform/ending.h"
 #include "platform/key_symbols.h"
 #include "platform/system.h"
 #include "platform/wide.h"
@@ -19,7 +20,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <poll.h>
 #include <unistd.h>
 
@@ -45,19 +45,12 @@ int ReportXError(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-// Without its display the program has nowhere to draw and nothing to wait for: it says so once
-// and ends at once, whichever thread noticed first. Nothing may wait on the dead connection, so
-// nothing is closed down in order.
+// Without its display the program has nowhere to draw and nothing to wait for: it ends at once,
+// whichever thread noticed first. Nothing may wait on the dead connection, so nothing is closed
+// down in order; the ending hooks finish what is in hand.
 [[noreturn]] void DisplayLost(const std::string& displayName) {
-    static std::once_flag once;
-    std::call_once(once, [&displayName] {
-        std::fflush(stdout);
-        std::fprintf(stderr,
-                     "quillory: lost the connection to the X display %s; start the program again "
-                     "on a running display, or with --headless\n",
-                     displayName.c_str());
-    });
-    _exit(1);
+    EndProgramNow("quillory: lost the connection to the X display " + displayName +
+                  "; start the program again on a running display, or with --headless");
 }
 
 int ConnectionLost(Display*) {

@@ -147,4 +147,54 @@ int LastCapturedFrame(const std::filesystem::path& folder) {
     return last;
 }
 
+bool Writing(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".partial")
+            return true;
+    return false;
+}
+
+std::vector<std::string> BrokenFrames(const std::filesystem::path& folder) {
+    std::vector<std::string> broken;
+    int width = 0, height = 0;
+    std::vector<std::string> pictures;
+    for (const std::string& name : Files(folder)) {
+        if (!name.ends_with(".png")) {
+            broken.push_back(name + ": not a frame");
+            continue;
+        }
+        pictures.push_back((folder / name).string());
+        Image frame = ReadPng(folder / name);
+        if (frame.empty())
+            broken.push_back(name + ": the program cannot read it");
+        else if (width == 0)
+            width = frame.width, height = frame.height;
+        else if (frame.width != width || frame.height != height)
+            broken.push_back(name + ": " + std::to_string(frame.width) + "x" +
+                             std::to_string(frame.height) + ", not " + std::to_string(width) + "x" +
+                             std::to_string(height));
+    }
+    if (!pictures.empty() && InPath("pngcheck")) {
+        std::vector<std::string> check = {"pngcheck", "-q"};
+        check.insert(check.end(), pictures.begin(), pictures.end());
+        RunResult result = Run(check, {}, 120);
+        // Quiet, it names only the files it finds fault with.
+        if (result.status != 0)
+            broken.push_back("pngcheck: " + result.out + result.err);
+    }
+    return broken;
+}
+
+std::vector<std::string> ReportedRuns(const std::filesystem::path& report) {
+    const char* read = "import json, sys\n"
+                       "for r in json.load(open(sys.argv[1])):\n"
+                       "    print(r['demo'], r['run'], r['frames'], json.dumps(r['stopped']),\n"
+                       "          json.dumps(r['interrupted']))\n";
+    RunResult result = Run({"python3", "-c", read, report.string()}, {}, 60);
+    if (result.status != 0)
+        return {"unreadable: " + result.err};
+    return Lines(result.out);
+}
+
 } // namespace test

@@ -101,4 +101,17 @@ std::vector<std::string> Lines(const std::string& text);
 // The highest frame number among a run's captures in the folder; -1 for none.
 int LastCapturedFrame(const std::filesystem::path& folder);
 
+// Whether a file is being written in the folder now: its temporary file beside the final name
+// exists.
+bool Writing(const std::filesystem::path& folder);
+
+// What is wrong with a capture folder that a run cut short left: each file that is not a whole
+// frame of the first one's size (a temporary file left behind, a picture that pngcheck, when
+// installed, or the program's reader refuses), with its name. Empty when every file is whole.
+std::vector<std::string> BrokenFrames(const std::filesystem::path& folder);
+
+// A JSON report's records as Python's json module reads them, one line each: "demo run frames
+// stopped interrupted" ("28 1 40 true true"). One line starting "unreadable" when it cannot.
+std::vector<std::string> ReportedRuns(const std::filesystem::path& report);
+
 } // namespace test
