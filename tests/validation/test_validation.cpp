@@ -300,9 +300,10 @@ TEST(Validation, ResultsFolderExpectedFailuresAndReport) {
     EXPECT_EQ(Lines(run.out).back(), "0 ok, 0 new failures, 1 expected failure, 1 unexpected pass");
 }
 
-// A list's reasons are the file's bytes: in the results folder, ill-formed UTF-8 and the
-// controls XML forbids leave results.xml well-formed for a strict parser and index.html UTF-8.
-TEST(Validation, ReasonsOfAnyBytesReachTheResultsHarmlessly) {
+// A list's reasons are the file's bytes. On standard output they cannot work the terminal (set
+// its title, clear it); in the results folder, ill-formed UTF-8 and the controls XML forbids
+// leave results.xml well-formed for a strict parser and index.html UTF-8.
+TEST(Validation, ReasonsOfAnyBytesReachTheTerminalAndTheResultsHarmlessly) {
     if (!test::InPath("python3"))
         GTEST_SKIP() << "python3 is not installed";
     TempFolder dir;
@@ -318,8 +319,12 @@ TEST(Validation, ReasonsOfAnyBytesReachTheResultsHarmlessly) {
         {"--validate", "--headless", "--references", references.string(), "--demo", "1", "--demo",
          "3", "--results", results.string(), "--expect", (dir.path() / "known.txt").string()});
     EXPECT_EQ(run.status, 1) << run.err; // Demo01 passes though listed
+    EXPECT_EQ(run.out.find_first_of("\x1b\x07\x01\x7f"), std::string::npos) << run.out;
     std::vector<std::string> lines = DemoLines(run.out);
     ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0], "Demo01 ok, but expected to fail: title \\x1b]0;owned\\x07 clear "
+                        "\\x1b[2J controls \\x01\\x7f noncharacter \xEF\xBF\xBF; take it off "
+                        "the list");
     EXPECT_NE(lines[1].find("; expected: overlong "), std::string::npos) << lines[1];
 
     // Each "expected: " line of the XML's texts, and the page's, as Python reads them.
