@@ -321,7 +321,11 @@ std::string Clash(const CommandLine& line) {
 
 int UsageError(const std::string& message) {
     // The message may quote what was typed, whatever bytes it holds.
-    std::fprintf(stderr, "quillory: %s (try --help)\n", EscapeControls(message).c_str());
+    return PrintableUsageError(EscapeControls(message));
+}
+
+int PrintableUsageError(const std::string& message) {
+    std::fprintf(stderr, "quillory: %s (try --help)\n", message.c_str());
     return kUsageError;
 }
 

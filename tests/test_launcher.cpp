@@ -553,6 +553,38 @@ TEST(DisplayChoice, ADisplayOutOfReachIsReportedAndInteractiveNeedsOne) {
     }
 }
 
+// The display variables may hold any bytes: each message quotes them with their controls
+// escaped, once, whichever way the run chooses its window system.
+TEST(DisplayChoice, DisplayNamesAreQuotedWithTheirControlsEscaped) {
+    const std::vector<std::string> environment = {"WAYLAND_DISPLAY=w\x1b]0;owned\x07",
+                                                  "DISPLAY=:4242\x1b[2J"};
+    const std::string wayland = "Wayland: cannot connect to the compositor w\\x1b]0;owned\\x07";
+    const std::string x11 = "X11: cannot open display :4242\\x1b[2J";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {{}, 0, {"quillory: " + wayland, "; " + x11 + "; rendering off screen instead"}},
+        {{"--interactive"}, 2, {"--interactive needs a display: " + wayland, "; " + x11 + ";"}},
+        {{"--window-system", "wayland"}, 1, {"quillory: --window-system wayland: " + wayland}},
+        {{"--window-system", "x11"}, 1, {"quillory: --window-system x11: " + x11 + "; start"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (c.args.empty() || c.args[0] != "--interactive")
+            args.insert(args.end(), {"--no-sleep", "--demo", "1"});
+        test::RunResult result = test::RunQuillory(args, environment);
+        SCOPED_TRACE(args[0]);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.err.find_first_of("\x1b\x07"), std::string::npos) << result.err;
+        for (const std::string& part : c.says)
+            EXPECT_NE(result.err.find(part), std::string::npos) << part << "\n" << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+}
+
 TEST(CommandLine, ListsEveryDemo) {
     auto result = test::RunQuillory({"--list"});
     EXPECT_EQ(result.status, 0);
