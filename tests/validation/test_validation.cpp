@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
@@ -73,6 +76,54 @@ TEST(Expectations, ReadsBothFormsAndRefusesAnythingElse) {
         std::vector<Expectation> none;
         EXPECT_FALSE(ParseExpectations(std::string("Demo01\n") + line + "\n", none, error)) << line;
         EXPECT_EQ(error.rfind("line 2 is \"", 0), 0u) << error;
+    }
+}
+
+// The list is read to its end, not to the size the file claims (/proc's files claim 0), and
+// refused past 1 MB.
+TEST(Expectations, AreReadToTheEndWithinALimit) {
+    std::vector<Expectation> list;
+    std::string error;
+    EXPECT_FALSE(ReadExpectations("/proc/self/status", list, error));
+    EXPECT_EQ(error.rfind("/proc/self/status: line 1 is \"Name:", 0), 0u) << error;
+
+    TempFolder dir;
+    const std::string most = "Demo05\n#" + std::string((1 << 20) - 9, 'x') + "\n";
+    ASSERT_EQ(most.size(), 1u << 20);
+    WriteText(dir.path() / "most.txt", most);
+    WriteText(dir.path() / "over.txt", most + "\n");
+    ASSERT_TRUE(ReadExpectations(dir.path() / "most.txt", list, error)) << error;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].demo, 5);
+    std::vector<Expectation> none;
+    EXPECT_FALSE(ReadExpectations(dir.path() / "over.txt", none, error));
+    EXPECT_EQ(error, "the list of expected failures " + (dir.path() / "over.txt").string() +
+                         " is more than 1 MB, which no list needs; give --expect a file of DemoNN "
+                         "lines");
+}
+
+// A list that cannot be read is refused with the reason, its name escaped.
+TEST(Expectations, AListThatCannotBeReadIsRefusedSayingWhy) {
+    TempFolder dir;
+    fs::create_directory(dir.path() / "list\x1b[2J");
+    ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    struct Case {
+        fs::path file;
+        std::string shown, why;
+    };
+    const Case cases[] = {
+        {dir.path() / "list\x1b[2J", dir.path().string() + "/list\\x1b[2J", "Is a directory"},
+        {dir.path() / "missing.txt", (dir.path() / "missing.txt").string(),
+         "No such file or directory"},
+        {dir.path() / "pipe", (dir.path() / "pipe").string(), "not a regular file"},
+        {"/proc/self/mem", "/proc/self/mem", "Input/output error"}, // opens, and no read succeeds
+    };
+    for (const Case& c : cases) {
+        std::vector<Expectation> list;
+        std::string error;
+        EXPECT_FALSE(ReadExpectations(c.file, list, error)) << c.shown;
+        EXPECT_EQ(error, "cannot read the list of expected failures " + c.shown + ": " + c.why +
+                             "; give --expect a file that can be read");
     }
 }
 
@@ -388,7 +439,34 @@ TEST(Validation, RefusesAListItCannotRead) {
     run = test::RunQuillory(
         {"--validate", "--demo", "1", "--expect", (dir.path() / "missing.txt").string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot read the list of expected failures"), std::string::npos)
+    EXPECT_EQ(run.err, "quillory: cannot read the list of expected failures " +
+                           (dir.path() / "missing.txt").string() +
+                           ": No such file or directory; give --expect a file that can be read\n");
+
+    // A list the user may not read. Root reads every file, so as root the program runs as nobody.
+    fs::permissions(dir.path(),
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir.path() / "known.txt", fs::perms::owner_read);
+    std::vector<std::string> command = {"--validate", "--demo", "1", "--expect",
+                                        (dir.path() / "known.txt").string()};
+    std::string binary = QUILLORY_BINARY;
+    if (geteuid() == 0) {
+        const std::vector<std::string> nobody = {"--reuid=nobody", "--regid=nogroup",
+                                                 "--clear-groups", QUILLORY_BINARY};
+        binary = "/usr/bin/setpriv";
+        command.insert(command.begin(), nobody.begin(), nobody.end());
+        std::vector<std::string> list = nobody;
+        list.push_back("--list");
+        if (access(binary.c_str(), X_OK) != 0 || test::RunQuillory(list, {}, binary).status != 0)
+            GTEST_SKIP() << "running as root, and the program cannot be run as nobody here "
+                            "(setpriv missing, or the build folder closed to other users)";
+    }
+    run = test::RunQuillory(command, {}, binary);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot read the list of expected failures " +
+                           (dir.path() / "known.txt").string() +
+                           ": Permission denied; give --expect a file that can be read\n"),
+              std::string::npos)
         << run.err;
 }
 
