@@ -348,7 +348,9 @@ inline constexpr OptionRecord kOptionTable[] = {
                "counted.\n"
                "The summary gives the four counts (ok, new failures, expected failures, "
                "unexpected passes); the exit status is 1 on a new failure or an unexpected "
-               "pass, else 0."},
+               "pass, else 0.\n"
+               "A list that cannot be read, holds more than 1 MB or has a line of neither form "
+               "is refused before anything runs, with status 1."},
     {.id = OptionId::Jobs,
      .name = "--jobs",
      .argument = "N",
