@@ -64,6 +64,8 @@ bool ParseScreen(std::string_view text, int& width, int& height) {
 }
 
 constexpr int kLargestScreenSide = 16384;
+// The most --jobs takes; the option's texts in option_table.h name it too.
+constexpr int kMostJobs = 1024;
 
 // The smallest screen that shows every one of the launcher's buttons whole.
 void LeastScreen(int& width, int& height) {
@@ -258,7 +260,7 @@ bool Take(const OptionRecord& option, const std::string& value, CommandLine& lin
         return true;
     case OptionId::Jobs:
         if (!ParseInt(value, line.measuring.jobs) || line.measuring.jobs < 1 ||
-            line.measuring.jobs > 1024) {
+            line.measuring.jobs > kMostJobs) {
             error = Needs(option);
             return false;
         }
@@ -328,7 +330,11 @@ std::string Clash(const CommandLine& line) {
 
 int UsageError(const std::string& message) {
     // The message may quote what was typed, whatever bytes it holds.
-    std::fprintf(stderr, "quillory: %s (try --help)\n", EscapeControls(message).c_str());
+    return PrintableUsageError(EscapeControls(message));
+}
+
+int PrintableUsageError(const std::string& message) {
+    std::fprintf(stderr, "quillory: %s (try --help)\n", message.c_str());
     return kUsageError;
 }
 

@@ -53,3 +53,6 @@ int ReadCommandLine(int argc, char** argv, CommandLine& line);
 
 // Prints the usage error in the program's voice; the status to exit with.
 int UsageError(const std::string& message);
+// The same for a message whose quoted names are escaped already (a platform's reason), so that
+// their escapes are not escaped again.
+int PrintableUsageError(const std::string& message);

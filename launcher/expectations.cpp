@@ -1,16 +1,18 @@
 #include "launcher/expectations.h"
 
 #include "demos/demo_index.h"
+#include "platform/files.h"
 #include "platform/wide.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <system_error>
+#include <cstring>
 
 namespace {
 
-constexpr std::uintmax_t kMostListBytes = 1u << 20;
+constexpr std::size_t kMostListBytes = 1u << 20;
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -75,26 +77,33 @@ bool ParseExpectations(std::string_view text, std::vector<Expectation>& list, st
 bool ReadExpectations(const std::filesystem::path& file, std::vector<Expectation>& list,
                       std::string& error) {
     std::string name = EscapeControls(file.string());
-    std::error_code ec;
-    std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        error = "cannot read the list of expected failures " + name + ": " + ec.message();
-        return false;
-    }
-    if (size > kMostListBytes) {
-        error = "the list of expected failures " + name + " is " + std::to_string(size) +
-                " bytes; a list holds at most 1 MB";
-        return false;
-    }
-    std::string text(size, '\0');
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (!in) {
-        error = "cannot open the list of expected failures " + name;
-        return false;
-    }
-    text.resize(std::fread(text.data(), 1, text.size(), in));
-    std::fclose(in);
     std::string why;
+    std::FILE* in = OpenHostFileForReading(file, &why);
+    if (!in) {
+        error = "cannot read the list of expected failures " + name + ": " + why +
+                "; give --expect a file that can be read";
+        return false;
+    }
+    // Read to the end rather than to the size the file claims: files such as /proc's say 0.
+    std::string text;
+    char block[64 * 1024];
+    std::size_t got = 0;
+    errno = 0;
+    while (text.size() <= kMostListBytes && (got = std::fread(block, 1, sizeof block, in)) > 0)
+        text.append(block, got);
+    int failure = errno;
+    bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) {
+        error = "cannot read the list of expected failures " + name + ": " +
+                std::strerror(failure) + "; give --expect a file that can be read";
+        return false;
+    }
+    if (text.size() > kMostListBytes) {
+        error = "the list of expected failures " + name +
+                " is more than 1 MB, which no list needs; give --expect a file of DemoNN lines";
+        return false;
+    }
     if (!ParseExpectations(text, list, why)) {
         error = name + ": " + why;
         return false;

@@ -16,7 +16,8 @@ struct Expectation {
 
 // False with the reason, naming the line, when a line is neither form.
 bool ParseExpectations(std::string_view text, std::vector<Expectation>& list, std::string& error);
-// The file read and parsed; false with a message that names the file.
+// The file read to its end (at most 1 MB) and parsed; false with a message that names the file
+// and says why.
 bool ReadExpectations(const std::filesystem::path& file, std::vector<Expectation>& list,
                       std::string& error);
 

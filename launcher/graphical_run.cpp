@@ -82,10 +82,11 @@ int RunGraphical(int, char**, const CommandLine& line) {
     }
     if (g_launchOptions.interactive && std::string_view(WindowSystemName()) == "headless") {
         StopWindowSystem();
-        return UsageError("--interactive needs a display: " +
-                          (fallback.empty() ? std::string("DISPLAY is not set") : fallback) +
-                          "; set WAYLAND_DISPLAY to a running compositor or DISPLAY to a running "
-                          "X server");
+        return PrintableUsageError(
+            "--interactive needs a display: " +
+            (fallback.empty() ? std::string("DISPLAY is not set") : fallback) +
+            "; set WAYLAND_DISPLAY to a running compositor or DISPLAY to a running "
+            "X server");
     }
     if (!fallback.empty())
         std::fprintf(stderr,

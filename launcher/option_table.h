@@ -90,7 +90,7 @@ inline constexpr OptionRecord kOptionTable[] = {
     {.id = OptionId::Demo,
      .name = "--demo",
      .argument = "N",
-     .needs = "a demo number",
+     .needs = "a demo number, 1 to 33",
      .runs = kLauncherRun | kFreshRuns,
      .repeatable = true,
      .help = "run demo N (1-33) in place of the start-up demo; repeatable, in the order given; "
@@ -183,7 +183,7 @@ inline constexpr OptionRecord kOptionTable[] = {
     {.id = OptionId::CaptureFrames,
      .name = "--capture-frames",
      .argument = "LIST",
-     .needs = "frame numbers such as 0,64,last",
+     .needs = "frame numbers from 0 to 2147483647 or last, such as 0,64,last",
      .needsBeside = "--capture",
      .help = "with `--capture`: only these frames, e.g. `0,64,last`; a frame a run never "
              "presents is reported on standard error",
@@ -193,7 +193,7 @@ inline constexpr OptionRecord kOptionTable[] = {
     {.id = OptionId::Frames,
      .name = "--frames",
      .argument = "N",
-     .needs = "a number of frames, 1 or more",
+     .needs = "a number of frames, 1 to 2147483647",
      .help = "end each demo run after its first N frames (a run that has fewer ends as usual)",
      .manual = "End each demo run once its first *N* frames are presented, as a stop would; a "
                "run of fewer frames ends as usual.\n"
@@ -351,17 +351,19 @@ inline constexpr OptionRecord kOptionTable[] = {
                "counted.\n"
                "The summary gives the four counts (ok, new failures, expected failures, "
                "unexpected passes); the exit status is 1 on a new failure or an unexpected "
-               "pass, else 0."},
+               "pass, else 0.\n"
+               "A list that cannot be read, holds more than 1 MB or has a line of neither form "
+               "is refused before anything runs, with status 1."},
     {.id = OptionId::Jobs,
      .name = "--jobs",
      .argument = "N",
-     .needs = "a number of runs at once, 1 or more",
+     .needs = "a number of runs at once, 1 to 1024",
      .runs = kValidateRun,
-     .help = "with `--validate`: render N demos at once (default: one a processor core); the "
-             "lines keep the demos' order",
-     .manual = "With `--validate`: render *N* demos at once, each in its own process (default: "
-               "as many as the machine has processor cores); the lines still come in the "
-               "demos' order."},
+     .help = "with `--validate`: render N demos at once, 1 to 1024 (default: one a processor "
+             "core); the lines keep the demos' order",
+     .manual = "With `--validate`: render *N* demos at once, 1 to 1024, each in its own process "
+               "(default: as many as the machine has processor cores); the lines still come in "
+               "the demos' order."},
     {.id = OptionId::Timeout,
      .name = "--timeout",
      .argument = "SECONDS",

@@ -167,7 +167,8 @@ void Conclude(DemoResult& r, const std::vector<Expectation>& expected, bool expe
     r.outcome = checked ? Classify(r.demo, failedFrames, !r.runFault.empty(), expected, r.reason)
                         : Outcome::NotChecked;
     std::string exercises = " (exercises: " + std::string(FindDemo(r.demo)->features) + ")";
-    std::string because = r.reason.empty() ? "" : ": " + r.reason;
+    // The list's reasons are the file's bytes: none may work the terminal.
+    std::string because = r.reason.empty() ? "" : ": " + EscapeControls(r.reason);
     switch (r.outcome) {
     case Outcome::Ok:
         r.line = DemoName(r.demo) + " ok";

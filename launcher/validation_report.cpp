@@ -1,6 +1,7 @@
 #include "launcher/validation_report.h"
 
 #include "demos/demo_index.h"
+#include "platform/wide.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -162,9 +163,12 @@ const RunInfo* ValidationRun::Driver() const {
 }
 
 std::string MarkupEscaped(std::string_view text) {
+    static const char kDigits[] = "0123456789abcdef";
+    const std::string valid = ValidUtf8(text);
     std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(valid[i]);
+        unsigned char next = i + 1 < valid.size() ? static_cast<unsigned char>(valid[i + 1]) : 0;
         switch (c) {
         case '&':
             out += "&amp;";
@@ -182,22 +186,22 @@ std::string MarkupEscaped(std::string_view text) {
             out += "&apos;";
             break;
         default:
-            // Controls other than tab and newline have no place in XML 1.0; UTF-8 passes whole
-            // when its sequence is complete.
-            if (c >= 0x80) {
-                int more = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
-                bool whole = more > 0;
-                for (int k = 1; whole && k <= more; ++k)
-                    whole = i + k < text.size() &&
-                            (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-                if (!whole) {
-                    out += '?';
-                } else {
-                    out.append(text.substr(i, more + 1));
-                    i += more;
-                }
-            } else if (c < 0x20 && c != '\t' && c != '\n') {
-                out += '?';
+            // XML 1.0 has no place for C0 controls but tab, newline and carriage return, nor for
+            // U+FFFE and U+FFFF, not even as references; they are written as the terminal lines
+            // write them. DEL and U+0080 to U+009F too, which a page would show as nothing.
+            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
+                out += "\\x";
+                out += kDigits[c >> 4];
+                out += kDigits[c & 15];
+            } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+                out += "\\u00";
+                out += kDigits[next >> 4];
+                out += kDigits[next & 15];
+                ++i;
+            } else if (c == 0xEF && next == 0xBF && i + 2 < valid.size() &&
+                       (valid[i + 2] == '\xBE' || valid[i + 2] == '\xBF')) {
+                out += valid[i + 2] == '\xBE' ? "\\ufffe" : "\\uffff";
+                i += 2;
             } else {
                 out += static_cast<char>(c);
             }

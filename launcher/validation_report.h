@@ -58,6 +58,7 @@ std::string ResultsPageText(const ValidationRun& run);
 // The frame times as a small SVG line plot.
 std::string FrameTimePlot(const std::vector<double>& frameMs);
 
-// Text for XML and HTML, quotes and apostrophes included; bytes that are not printable ASCII
-// or UTF-8 become '?'.
+// Text for XML and HTML, quotes and apostrophes included, from any bytes: ill-formed UTF-8
+// becomes U+FFFD (ValidUtf8), and the characters XML 1.0 forbids, DEL and U+0080 to U+009F are
+// written as EscapeControls writes them (\x1b, \u0085, \uffff).
 std::string MarkupEscaped(std::string_view text);

@@ -185,6 +185,53 @@ std::u16string Utf8ToWide(std::string_view text) {
     return out;
 }
 
+std::string ValidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        // The second byte's range is what rules out overlong forms, surrogates and code points
+        // above U+10FFFF; the later ones are plain continuation bytes.
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            low = b == 0xE0 ? 0xA0 : 0x80;
+            high = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            low = b == 0xF0 ? 0x90 : 0x80;
+            high = b == 0xF4 ? 0x8F : 0xBF;
+        }
+        std::size_t end = i + 1;
+        bool whole = more > 0;
+        for (int k = 0; k < more; ++k) {
+            unsigned char c = end < text.size() ? static_cast<unsigned char>(text[end]) : 0;
+            if (c < low || c > high) {
+                whole = false;
+                break;
+            }
+            ++end;
+            low = 0x80;
+            high = 0xBF;
+        }
+        if (whole)
+            out.append(text.substr(i, end - i));
+        else
+            out += "\xEF\xBF\xBD"; // U+FFFD for the bytes up to the one that breaks the sequence
+        i = end;
+    }
+    return out;
+}
+
 void EscapeControls(std::string_view text, std::string& out) {
     static const char kDigits[] = "0123456789abcdef";
     for (std::size_t i = 0; i < text.size(); ++i) {

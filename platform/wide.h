@@ -34,6 +34,12 @@ std::string WideToUtf8(const WCHAR* text);
 // Malformed UTF-8 becomes U+FFFD.
 std::u16string Utf8ToWide(std::string_view text);
 
+// The text as well-formed UTF-8, for writers whose readers refuse anything else (XML, HTML).
+// Each maximal part of an ill-formed sequence becomes one U+FFFD, as web browsers decode it:
+// overlong forms, surrogates, code points above U+10FFFF, lead bytes C0, C1 and F5 to FF, and
+// sequences cut short.
+std::string ValidUtf8(std::string_view text);
+
 // Appends the text with its control characters written as escapes: \n, \t, \r, \xHH for the
 // other C0 controls and DEL, \u00HH for U+0080 to U+009F; and the backslash itself as \\. Every
 // name the program prints (a path in a message, a line of --scan) goes through this, so that no

@@ -37,12 +37,32 @@ TEST(DataFolders, OrderUnderEachEnvironment) {
          {"/usr/bin", "/home/u", "", ""},
          {"/usr/bin", "/usr/share/quillory", "/home/u/.local/share/quillory",
           "/usr/local/share/quillory"}},
+        {"an entry given again, however it is spelt, counts where it first came",
+         {"/opt/q/bin", "", "", "/b:/a:/b/:/a//:/c/../b:/opt/q/bin/../share"},
+         {"/opt/q/bin", "/opt/q/share/quillory", "/b/quillory", "/a/quillory"}},
         {"no usable home, a relative HOME ignored",
          {"/usr/bin", "home", "", "/usr/share"},
          {"/usr/bin", "/usr/share/quillory"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DataFoldersFor(c.environment), c.expected) << c.name;
+}
+
+// A list of many thousands of entries, most of them repeats, as a long-lived session's
+// environment can build up: every folder once, in the order it first came.
+TEST(DataFolders, ALongListKeepsItsOrderAndDropsRepeats) {
+    const int kFolders = 5000, kEntries = 20000;
+    std::string dirs;
+    std::vector<fs::path> expected = {"/opt/q/bin", "/opt/q/share/quillory"};
+    for (int i = 0; i < kEntries; ++i) {
+        // Entries 0 to 4999 are new; after them each names one of those again.
+        int folder = i < kFolders ? i : (i * 7919) % kFolders;
+        std::string name = "/data/" + std::to_string(folder) + (i % 2 ? "/" : "");
+        dirs += (i ? ":" : "") + name;
+        if (i < kFolders)
+            expected.push_back("/data/" + std::to_string(folder) + "/quillory");
+    }
+    EXPECT_EQ(DataFoldersFor({"/opt/q/bin", "", "", dirs}), expected);
 }
 
 TEST(DataFolders, FirstFolderHoldingTheFileWins) {

@@ -325,7 +325,7 @@ TEST(CommandLine, RefusesWrongOptionsWithOneLineAndStatusTwo) {
         {{"--demo", "0"}, "no demo 0"},
         {{"--demo", "34"}, "no demo 34"},
         {{"--demo", "x"}, "no demo x"},
-        {{"--demo"}, "--demo needs"},
+        {{"--demo"}, "--demo needs a demo number, 1 to 33"},
         {{"--screen", "800"}, "--screen needs"},
         {{"--screen", "0x480"}, "--screen needs"},
         {{"--screen", "10x10"}, "at least 480x214 to hold the launcher's buttons"},
@@ -334,7 +334,12 @@ TEST(CommandLine, RefusesWrongOptionsWithOneLineAndStatusTwo) {
         {{"--screen", "800x16385"}, "at most 16384 a side"},
         {{"--capture-frames", "1,2"}, "goes with --capture"},
         {{"--capture", "/tmp", "--capture-frames", "1,,2"}, "--capture-frames needs"},
-        {{"--frames", "0"}, "--frames needs"},
+        // Each number out of range is told both bounds.
+        {{"--frames", "0"}, "--frames needs a number of frames, 1 to 2147483647"},
+        {{"--frames", "2147483648"}, "--frames needs a number of frames, 1 to 2147483647"},
+        {{"--jobs", "1025"}, "--jobs needs a number of runs at once, 1 to 1024"},
+        {{"--capture", "/tmp", "--capture-frames", "0,-1"},
+         "--capture-frames needs frame numbers from 0 to 2147483647 or last"},
         {{"--frames", "3x"}, "--frames needs"},
         {{"--frames", "4", "--scan", "/tmp"}, "--frames does not go with --scan"},
         {{"--tag"}, "--tag needs"},
@@ -437,7 +442,7 @@ TEST(CommandLine, RefusesOptionsGivenTwiceOrThatDoNotGoTogether) {
          "--report with --validate needs a file ending in .json"},
         {{"--demo", "1", "--report", "r.json", "--results", folder},
          "--results goes with --validate"},
-        {{"--validate", "--jobs", "0"}, "--jobs needs a number of runs at once, 1 or more"},
+        {{"--validate", "--jobs", "0"}, "--jobs needs a number of runs at once, 1 to 1024"},
         {{"--list", "--verbose", "--validate"}, "--list and --validate do not go together"},
         {{"--gallery", "sheet.png", "--enable-all"}, "--enable-all does not go with --gallery"},
         {{"--references", folder, "--gallery", "sheet.png"}, "--references goes with --validate"},
@@ -550,6 +555,38 @@ TEST(DisplayChoice, ADisplayOutOfReachIsReportedAndInteractiveNeedsOne) {
         } else {
             EXPECT_EQ(result.err, c.err);
         }
+    }
+}
+
+// The display variables may hold any bytes: each message quotes them with their controls
+// escaped, once, whichever way the run chooses its window system.
+TEST(DisplayChoice, DisplayNamesAreQuotedWithTheirControlsEscaped) {
+    const std::vector<std::string> environment = {"WAYLAND_DISPLAY=w\x1b]0;owned\x07",
+                                                  "DISPLAY=:4242\x1b[2J"};
+    const std::string wayland = "Wayland: cannot connect to the compositor w\\x1b]0;owned\\x07";
+    const std::string x11 = "X11: cannot open display :4242\\x1b[2J";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {{}, 0, {"quillory: " + wayland, "; " + x11 + "; rendering off screen instead"}},
+        {{"--interactive"}, 2, {"--interactive needs a display: " + wayland, "; " + x11 + ";"}},
+        {{"--window-system", "wayland"}, 1, {"quillory: --window-system wayland: " + wayland}},
+        {{"--window-system", "x11"}, 1, {"quillory: --window-system x11: " + x11 + "; start"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (c.args.empty() || c.args[0] != "--interactive")
+            args.insert(args.end(), {"--no-sleep", "--demo", "1"});
+        test::RunResult result = test::RunQuillory(args, environment);
+        SCOPED_TRACE(args[0]);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.err.find_first_of("\x1b\x07"), std::string::npos) << result.err;
+        for (const std::string& part : c.says)
+            EXPECT_NE(result.err.find(part), std::string::npos) << part << "\n" << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
 }
 

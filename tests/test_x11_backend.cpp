@@ -312,6 +312,7 @@ TEST(X11Backend, OpenSaysWhichDisplayItCannotReach) {
     const std::pair<const char*, std::string> cases[] = {
         {":4242", "X11: cannot open display :4242"},
         {nullptr, "X11: cannot open display (DISPLAY is not set)"},
+        {":4242\x1b[2J\n", "X11: cannot open display :4242\\x1b[2J\\n"},
     };
     for (const auto& [display, message] : cases) {
         if (display)

@@ -39,9 +39,11 @@ std::string g_libraryLog;
 void KeepLibraryLog(const char* format, va_list args) {
     char line[512];
     std::vsnprintf(line, sizeof line, format, args);
-    g_libraryLog = line;
-    while (!g_libraryLog.empty() && g_libraryLog.back() == '\n')
-        g_libraryLog.pop_back();
+    std::string_view text = line;
+    while (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    // It may quote the socket's name.
+    g_libraryLog = EscapeControls(text);
 }
 
 // Without its compositor the program has nowhere to draw and nothing to wait for: it ends at
@@ -355,9 +357,10 @@ void GlobalAdded(void*, wl_registry* registry, std::uint32_t name, const char* i
 void GlobalRemoved(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener kRegistryListener = {GlobalAdded, GlobalRemoved};
 
+// As messages print it: the variable may hold any bytes.
 std::string SocketName() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    return name && *name ? name : "wayland-0";
+    return name && *name ? EscapeControls(name) : "wayland-0";
 }
 
 void Close();

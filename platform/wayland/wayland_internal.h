@@ -58,7 +58,7 @@ struct WaylandWindow {
 
 struct WaylandState {
     wl_display* display = nullptr;
-    std::string displayName;
+    std::string displayName; // as messages print it, its control characters escaped
     // Set when the connection breaks; from then on no request may be made.
     bool lost = false;
     wl_registry* registry = nullptr;

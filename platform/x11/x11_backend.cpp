@@ -75,13 +75,13 @@ bool Open(std::string& error) {
     const char* name = XDisplayName(nullptr);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-        error = std::string("X11: cannot open display ") +
-                (name && *name ? name : "(DISPLAY is not set)");
+        error = "X11: cannot open display " +
+                (name && *name ? EscapeControls(name) : "(DISPLAY is not set)");
         return false;
     }
     g_x11 = X11State{};
     g_x11.display = display;
-    g_x11.displayName = DisplayString(display);
+    g_x11.displayName = EscapeControls(DisplayString(display));
     XSetErrorHandler(ReportXError);
     XSetIOErrorHandler(ConnectionLost);
     // Mesa's own requests in a swap never return once the connection has failed (its image

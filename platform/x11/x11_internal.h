@@ -33,7 +33,7 @@ struct X11Colours {
 
 struct X11State {
     Display* display = nullptr;
-    std::string displayName;
+    std::string displayName; // as messages print it, its control characters escaped
     // Set when the connection breaks; from then on no Xlib call may be made.
     bool lost = false;
     Atom wmProtocols = 0, wmDeleteWindow = 0, netWmName = 0, netWmIcon = 0, utf8String = 0;

@@ -8,10 +8,14 @@
 #include "launcher/validation_report.h"
 #include "platform/png_file.h"
 #include "platform/temp_folder.h"
+#include "platform/wide.h"
 #include "support/test_support.h"
 #include "support/text_file.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -72,6 +76,54 @@ TEST(Expectations, ReadsBothFormsAndRefusesAnythingElse) {
         std::vector<Expectation> none;
         EXPECT_FALSE(ParseExpectations(std::string("Demo01\n") + line + "\n", none, error)) << line;
         EXPECT_EQ(error.rfind("line 2 is \"", 0), 0u) << error;
+    }
+}
+
+// The list is read to its end, not to the size the file claims (/proc's files claim 0), and
+// refused past 1 MB.
+TEST(Expectations, AreReadToTheEndWithinALimit) {
+    std::vector<Expectation> list;
+    std::string error;
+    EXPECT_FALSE(ReadExpectations("/proc/self/status", list, error));
+    EXPECT_EQ(error.rfind("/proc/self/status: line 1 is \"Name:", 0), 0u) << error;
+
+    TempFolder dir;
+    const std::string most = "Demo05\n#" + std::string((1 << 20) - 9, 'x') + "\n";
+    ASSERT_EQ(most.size(), 1u << 20);
+    WriteText(dir.path() / "most.txt", most);
+    WriteText(dir.path() / "over.txt", most + "\n");
+    ASSERT_TRUE(ReadExpectations(dir.path() / "most.txt", list, error)) << error;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].demo, 5);
+    std::vector<Expectation> none;
+    EXPECT_FALSE(ReadExpectations(dir.path() / "over.txt", none, error));
+    EXPECT_EQ(error, "the list of expected failures " + (dir.path() / "over.txt").string() +
+                         " is more than 1 MB, which no list needs; give --expect a file of DemoNN "
+                         "lines");
+}
+
+// A list that cannot be read is refused with the reason, its name escaped.
+TEST(Expectations, AListThatCannotBeReadIsRefusedSayingWhy) {
+    TempFolder dir;
+    fs::create_directory(dir.path() / "list\x1b[2J");
+    ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    struct Case {
+        fs::path file;
+        std::string shown, why;
+    };
+    const Case cases[] = {
+        {dir.path() / "list\x1b[2J", dir.path().string() + "/list\\x1b[2J", "Is a directory"},
+        {dir.path() / "missing.txt", (dir.path() / "missing.txt").string(),
+         "No such file or directory"},
+        {dir.path() / "pipe", (dir.path() / "pipe").string(), "not a regular file"},
+        {"/proc/self/mem", "/proc/self/mem", "Input/output error"}, // opens, and no read succeeds
+    };
+    for (const Case& c : cases) {
+        std::vector<Expectation> list;
+        std::string error;
+        EXPECT_FALSE(ReadExpectations(c.file, list, error)) << c.shown;
+        EXPECT_EQ(error, "cannot read the list of expected failures " + c.shown + ": " + c.why +
+                             "; give --expect a file that can be read");
     }
 }
 
@@ -182,6 +234,24 @@ TEST(ValidationReport, JUnitIsWellFormedWithEveryState) {
                           "Demo05:skipped\n/refs/<&>\n");
 }
 
+// Whatever bytes a text holds, the markup holds characters XML 1.0 and HTML take: ill-formed
+// UTF-8 replaced, the controls XML forbids written as the terminal lines write them.
+TEST(ValidationReport, MarkupTakesAnyBytes) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"a<b>&\"'", "a&lt;b&gt;&amp;&quot;&apos;"},
+        {"tab\tnewline\nreturn\r", "tab\tnewline\nreturn\r"},
+        {"nul\0 esc\x1b[2J del\x7f"s, "nul\\x00 esc\\x1b[2J del\\x7f"},
+        {"next line \xC2\x85", "next line \\u0085"},
+        {"\xEF\xBF\xBE \xEF\xBF\xBF \xEF\xBF\xBD", "\\ufffe \\uffff \xEF\xBF\xBD"},
+        {"\xC3\xA9 \xF0\x9D\x84\x9E", "\xC3\xA9 \xF0\x9D\x84\x9E"},
+        {"overlong \xC0\xBC", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"}, // not a '<'
+        {"cut \xE2\x82<", "cut \xEF\xBF\xBD&lt;"},
+    };
+    for (const auto& [text, markup] : cases)
+        EXPECT_EQ(MarkupEscaped(text), markup) << EscapeControls(text);
+}
+
 TEST(ValidationReport, FrameTimePlotSpansTheFramesAfterTheFirst) {
     EXPECT_EQ(FrameTimePlot({5, 1}), "");
     std::string plot = FrameTimePlot({500, 1, 4, 2});
@@ -281,6 +351,81 @@ TEST(Validation, ResultsFolderExpectedFailuresAndReport) {
     EXPECT_EQ(Lines(run.out).back(), "0 ok, 0 new failures, 1 expected failure, 1 unexpected pass");
 }
 
+// A list's reasons are the file's bytes. On standard output they cannot work the terminal (set
+// its title, clear it); in the results folder, ill-formed UTF-8 and the controls XML forbids
+// leave results.xml well-formed for a strict parser and index.html UTF-8.
+TEST(Validation, ReasonsOfAnyBytesReachTheTerminalAndTheResultsHarmlessly) {
+    if (!test::InPath("python3"))
+        GTEST_SKIP() << "python3 is not installed";
+    TempFolder dir;
+    fs::path references = dir.path() / "references", results = dir.path() / "results";
+    CopyReferencesBreakingDemo03(references);
+    WriteText(dir.path() / "known.txt",
+              "Demo03 frame 0 # overlong \xC0\xAF \xE0\x80\xAF \xF0\x80\x80\xAF\n"
+              "Demo03 # surrogate \xED\xA0\x80 above \xF4\x90\x80\x80 leads \xF5\xFE\xFF cut "
+              "\xE2\x82\n"
+              "Demo01 # title \x1b]0;owned\x07 clear \x1b[2J controls \x01\x7f noncharacter "
+              "\xEF\xBF\xBF\n");
+    test::RunResult run = test::RunQuillory(
+        {"--validate", "--headless", "--references", references.string(), "--demo", "1", "--demo",
+         "3", "--results", results.string(), "--expect", (dir.path() / "known.txt").string()});
+    EXPECT_EQ(run.status, 1) << run.err; // Demo01 passes though listed
+    EXPECT_EQ(run.out.find_first_of("\x1b\x07\x01\x7f"), std::string::npos) << run.out;
+    std::vector<std::string> lines = DemoLines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0], "Demo01 ok, but expected to fail: title \\x1b]0;owned\\x07 clear "
+                        "\\x1b[2J controls \\x01\\x7f noncharacter \xEF\xBF\xBF; take it off "
+                        "the list");
+    EXPECT_NE(lines[1].find("; expected: overlong "), std::string::npos) << lines[1];
+
+    // Each "expected: " line of the XML's texts, and the page's, as Python reads them.
+    test::RunResult read =
+        test::Run({"python3", "-c",
+                   "import sys, xml.etree.ElementTree as E\n"
+                   "def say(where, text):\n"
+                   "    bad = [c for c in text if ord(c) < 32 and c not in '\\t\\n\\r']\n"
+                   "    print(where, 'controls:', len(bad))\n"
+                   "    for line in text.split('\\n'):\n"
+                   "        if line.startswith('expected: '):\n"
+                   "            print(where, line.encode('ascii', 'backslashreplace').decode())\n"
+                   "xml = open(sys.argv[1], 'rb').read()\n"
+                   "for case in E.fromstring(xml).iter('testcase'):\n"
+                   "    for part in case:\n"
+                   "        if part.text:\n"
+                   "            say(case.get('name') + ' ' + part.tag, part.text)\n"
+                   "page = open(sys.argv[2], 'rb').read().decode('utf-8')\n"
+                   "say('page', page.replace('<br><small>', '\\n').replace('</small>', '\\n'))\n",
+                   (results / "results.xml").string(), (results / "index.html").string()});
+    ASSERT_EQ(read.status, 0) << read.err;
+    const std::string overlong =
+        "expected: overlong \\ufffd\\ufffd \\ufffd\\ufffd\\ufffd \\ufffd\\ufffd\\ufffd\\ufffd; "
+        "surrogate \\ufffd\\ufffd\\ufffd above \\ufffd\\ufffd\\ufffd\\ufffd leads "
+        "\\ufffd\\ufffd\\ufffd cut \\ufffd";
+    const std::string title = "expected: title \\x1b]0;owned\\x07 clear \\x1b[2J controls "
+                              "\\x01\\x7f noncharacter \\uffff";
+    EXPECT_EQ(read.out, "Demo01 failure controls: 0\n"
+                        "Demo01 failure " +
+                            title +
+                            "\n"
+                            "Demo01 system-out controls: 0\n"
+                            "Demo03 system-out controls: 0\n"
+                            "Demo03 system-out " +
+                            overlong +
+                            "\n"
+                            "page controls: 0\n"
+                            "page " +
+                            title +
+                            "\n"
+                            "page " +
+                            overlong + "\n");
+    if (test::InPath("xmllint")) {
+        test::RunResult lint =
+            test::Run({"xmllint", "--noout", (results / "results.xml").string()});
+        EXPECT_EQ(lint.status, 0) << lint.err;
+        EXPECT_EQ(lint.err, "");
+    }
+}
+
 TEST(Validation, RefusesAListItCannotRead) {
     TempFolder dir;
     WriteText(dir.path() / "known.txt", "Demo01\nsoftpipe fog\n");
@@ -294,7 +439,34 @@ TEST(Validation, RefusesAListItCannotRead) {
     run = test::RunQuillory(
         {"--validate", "--demo", "1", "--expect", (dir.path() / "missing.txt").string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot read the list of expected failures"), std::string::npos)
+    EXPECT_EQ(run.err, "quillory: cannot read the list of expected failures " +
+                           (dir.path() / "missing.txt").string() +
+                           ": No such file or directory; give --expect a file that can be read\n");
+
+    // A list the user may not read. Root reads every file, so as root the program runs as nobody.
+    fs::permissions(dir.path(),
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir.path() / "known.txt", fs::perms::owner_read);
+    std::vector<std::string> command = {"--validate", "--demo", "1", "--expect",
+                                        (dir.path() / "known.txt").string()};
+    std::string binary = QUILLORY_BINARY;
+    if (geteuid() == 0) {
+        const std::vector<std::string> nobody = {"--reuid=nobody", "--regid=nogroup",
+                                                 "--clear-groups", QUILLORY_BINARY};
+        binary = "/usr/bin/setpriv";
+        command.insert(command.begin(), nobody.begin(), nobody.end());
+        std::vector<std::string> list = nobody;
+        list.push_back("--list");
+        if (access(binary.c_str(), X_OK) != 0 || test::RunQuillory(list, {}, binary).status != 0)
+            GTEST_SKIP() << "running as root, and the program cannot be run as nobody here "
+                            "(setpriv missing, or the build folder closed to other users)";
+    }
+    run = test::RunQuillory(command, {}, binary);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot read the list of expected failures " +
+                           (dir.path() / "known.txt").string() +
+                           ": Permission denied; give --expect a file that can be read\n"),
+              std::string::npos)
         << run.err;
 }
 
