@@ -9,7 +9,8 @@ quillory_call_suite(quillory_egl_tests egl_calls/test_egl_calls.cpp
 # Demos 13 to 20 from the inside: the animation state each frame hands to GL, the texture names a
 # failed load leaves, and the allocations made while the frames run.
 quillory_call_suite(quillory_demo_calls_tests demo_calls/test_demo_calls.cpp COUNTS_ALLOCATIONS
-    WRAP glDrawArrays glRotatef glTranslatef glBindTexture glGenTextures eglSwapBuffers)
+    WRAP glDrawArrays glRotatef glTranslatef glBindTexture glGenTextures eglSwapBuffers
+         eglMakeCurrent)
 
 # Demos 21 to 27 from the inside: the angles each frame turns by, the textures uploaded and bound,
 # the frames presented, and the allocations made while frames run.

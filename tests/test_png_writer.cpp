@@ -1,8 +1,10 @@
 // The PNG writer: what it writes reads back (through libpng, and through libdeflate and an
 // unfiltering of our own) as exactly the pixels given, in every layout the callers hand it and
-// for pictures its compressor finds hard; and what it cannot write is said, naming the file.
+// for pictures its compressor finds hard, and is whole to strict readers to its last chunk; and
+// what it cannot write is said, naming the file.
 #include "platform/imaging/image_deflate.h"
 #include "platform/png_file.h"
+#include "support/strict_png.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +173,7 @@ TEST(PngWriter, ReadsBackAsThePixelsGiven) {
         EXPECT_EQ(image.height, c.height);
         EXPECT_TRUE(image.rgb == expected);
         EXPECT_TRUE(InflatedPixels(file, c.width, c.height) == expected);
+        EXPECT_EQ(test::StrictPngFaults(file), "");
     }
 }
 

@@ -13,6 +13,11 @@ if(QUILLORY_SANITIZE)
     target_link_options(quillory_drop_gl PRIVATE -fno-sanitize=all)
 endif()
 
+# The ordinary suite makes failing frames with it too, to read validation's pictures of them.
+target_compile_definitions(quillory_tests PRIVATE
+    QUILLORY_DROP_GL_LIBRARY="$<TARGET_FILE:quillory_drop_gl>")
+add_dependencies(quillory_tests quillory_drop_gl)
+
 add_executable(quillory_driver_case validation/driver_case.cpp)
 target_link_libraries(quillory_driver_case PRIVATE PkgConfig::EGL PkgConfig::GLES1)
 target_include_directories(quillory_driver_case PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

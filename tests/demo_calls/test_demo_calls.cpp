@@ -37,6 +37,10 @@ std::vector<GLuint> g_generated;
 int g_generateCalls = 0;
 long g_allocations = 0;
 bool g_watchAllocations = false;
+// When set, the address space the process may have once a context is current: its size then plus
+// this many bytes. Whether it was applied.
+rlim_t g_roomOnceCurrent = 0;
+bool g_limitedOnceCurrent = false;
 
 // Recording is the test's own work: its allocations are not the demo's.
 struct Unwatched {
@@ -60,6 +64,7 @@ void __real_glTranslatef(GLfloat, GLfloat, GLfloat);
 void __real_glBindTexture(GLenum, GLuint);
 void __real_glGenTextures(GLsizei, GLuint*);
 EGLBoolean __real_eglSwapBuffers(EGLDisplay, EGLSurface);
+EGLBoolean __real_eglMakeCurrent(EGLDisplay, EGLSurface, EGLSurface, EGLContext);
 
 void __wrap_glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     Unwatched unwatched;
@@ -120,6 +125,27 @@ EGLBoolean __wrap_eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
     g_allocationsAtSwap.push_back(g_allocations);
     // From the first presented frame on, the demo's frame loop runs.
     g_watchAllocations = true;
+    return result;
+}
+
+// The driver is up by now, its threads started (one a core unless LP_NUM_THREADS says otherwise):
+// a limit set here holds whatever the machine's size.
+EGLBoolean __wrap_eglMakeCurrent(EGLDisplay display, EGLSurface draw, EGLSurface read,
+                                 EGLContext context) {
+    EGLBoolean result = __real_eglMakeCurrent(display, draw, read, context);
+    if (g_roomOnceCurrent != 0 && context != EGL_NO_CONTEXT && result == EGL_TRUE) {
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        rlimit tight{};
+        getrlimit(RLIMIT_AS, &tight);
+        tight.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + g_roomOnceCurrent;
+        g_limitedOnceCurrent = pages > 0 && setrlimit(RLIMIT_AS, &tight) == 0;
+        g_roomOnceCurrent = 0;
+    }
     return result;
 }
 }
@@ -325,23 +351,19 @@ TEST(BitmapFailures, ABufferThatCannotBeHadIsOutOfMemory) {
     std::filesystem::resize_file(card.path() / "saflag.bmp",
                                  header.size() + std::uintmax_t{16384} * 16384 * 3);
 
-    long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld", &pages) != 1)
-            pages = 0;
-        std::fclose(statm);
-    }
-    ASSERT_GT(pages, 0);
     rlimit saved{};
     getrlimit(RLIMIT_AS, &saved);
-    // Room for the GL driver, not for the 768 MB picture.
-    rlimit tight = saved;
-    tight.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (512u << 20);
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    // Room for the rest of the set-up, not for the 768 MB picture. Measured before the driver
+    // starts, the room would have to hold its threads too, a stack and an allocator arena for
+    // each core, which on a large machine is more than the picture.
+    g_roomOnceCurrent = 256u << 20;
+    g_limitedOnceCurrent = false;
     std::string errors;
     std::vector<FrameRecord> frames =
         RunDemos({"--storage-card", card.path().string(), "--demo", "13"}, &errors);
     setrlimit(RLIMIT_AS, &saved);
+    g_roomOnceCurrent = 0;
+    ASSERT_TRUE(g_limitedOnceCurrent);
     EXPECT_EQ(errors, "quillory: Error: Out of Memory\n");
     EXPECT_EQ(g_generateCalls, 0);
     EXPECT_TRUE(frames.empty());
