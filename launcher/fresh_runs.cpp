@@ -132,7 +132,8 @@ void RunWorker::Start(int demo, const std::vector<int>& frames) {
     if (!m_process || !m_process->started()) {
         std::string error;
         fs::path self = ThisProgramFile(error);
-        m_endsAll = true;
+        // No run could start a worker either.
+        m_endsAll = self.empty();
         if (self.empty())
             return Fail("quillory: " + error);
         std::vector<std::string> command = {self.string(), "--serve-runs", "--no-sleep"};
@@ -150,9 +151,9 @@ void RunWorker::Start(int demo, const std::vector<int>& frames) {
         if (!m_process->started()) {
             std::string why = m_process->error();
             m_process.reset();
+            m_endsAll = true;
             return Fail("quillory: " + why);
         }
-        m_endsAll = false;
     }
     RunRequest request{
         .demo = demo, .timed = m_options.timed, .frames = frames, .folder = m_folder->path()};
@@ -209,8 +210,9 @@ bool RunWorker::Look(double seconds) {
         if (!m_process->error().empty())
             Fail(m_process->error());
         else if (end.signal != 0)
-            Fail("the run ended by signal " + std::to_string(end.signal) + " (" +
-                 sigabbrev_np(end.signal) + ")");
+            Fail("the run ended by signal " + std::to_string(end.signal) +
+                 (sigabbrev_np(end.signal) ? std::string(" (") + sigabbrev_np(end.signal) + ")"
+                                           : ""));
         else if (end.status != 0)
             Fail("the run ended with status " + std::to_string(end.status));
         else
