@@ -160,20 +160,7 @@ TEST_F(WestonTest, LosingTheCompositorDuringACaptureKeepsWholeFramesAndTheReport
     EXPECT_EQ(program.err(), "quillory: lost the connection to the Wayland compositor " + socket +
                                  "; start the program again under a running compositor, or "
                                  "with --headless\n");
-    EXPECT_EQ(test::BrokenFrames(captures.path()), std::vector<std::string>{});
-    std::vector<std::string> runs = test::ReportedRuns(report);
-    ASSERT_EQ(runs.size(), 2u) << ReadText(report);
-    EXPECT_EQ(runs[0], "1 1 1 false false");
-    // Each frame is saved before it is presented and counted once it is, so every frame before
-    // the last saved was counted; the end may count the last saved and one that was not saved.
-    int frames = -1, last = LastCapturedFrame(captures.path());
-    char stopped[8] = "", interrupted[8] = "";
-    ASSERT_EQ(std::sscanf(runs[1].c_str(), "28 1 %d %7s %7s", &frames, stopped, interrupted), 3)
-        << runs[1];
-    EXPECT_GE(frames, last) << runs[1];
-    EXPECT_LE(frames, last + 2) << runs[1];
-    EXPECT_STREQ(stopped, "true");
-    EXPECT_STREQ(interrupted, "true");
+    EXPECT_EQ(test::CutShortCaptureFaults(captures.path(), report), "");
 }
 
 // Which window system a run takes, as its report's `surface` says: Wayland before X11 when both

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
@@ -195,6 +196,28 @@ std::vector<std::string> ReportedRuns(const std::filesystem::path& report) {
     if (result.status != 0)
         return {"unreadable: " + result.err};
     return Lines(result.out);
+}
+
+std::string CutShortCaptureFaults(const std::filesystem::path& captures,
+                                  const std::filesystem::path& report) {
+    std::string faults;
+    for (const std::string& broken : BrokenFrames(captures))
+        faults += "broken frame: " + broken + "\n";
+    std::vector<std::string> runs = ReportedRuns(report);
+    if (runs.size() != 2)
+        return faults + "the report holds " + std::to_string(runs.size()) + " runs\n";
+    if (runs[0] != "1 1 1 false false")
+        faults += "Demo01's run reads \"" + runs[0] + "\"\n";
+    // Each frame is saved before it is presented and counted once it is, so every frame before
+    // the last saved was counted; the end may count the last saved and one that was not saved.
+    int frames = -1, last = LastCapturedFrame(captures);
+    char stopped[8] = "", interrupted[8] = "";
+    if (std::sscanf(runs[1].c_str(), "28 1 %d %7s %7s", &frames, stopped, interrupted) != 3 ||
+        frames < last || frames > last + 2 || std::string(stopped) != "true" ||
+        std::string(interrupted) != "true")
+        faults += "Demo28's run reads \"" + runs[1] + "\" with frame " + std::to_string(last) +
+                  " the last saved\n";
+    return faults;
 }
 
 } // namespace test

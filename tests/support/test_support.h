@@ -114,4 +114,11 @@ std::vector<std::string> BrokenFrames(const std::filesystem::path& folder);
 // stopped interrupted" ("28 1 40 true true"). One line starting "unreadable" when it cannot.
 std::vector<std::string> ReportedRuns(const std::filesystem::path& report);
 
+// What is wrong with what `--demo 1 --demo 28 --capture FOLDER --report REPORT` left when its
+// display went away during Demo28: a broken frame, or a report without Demo01's whole run and
+// Demo28's, stopped and interrupted, counted as far as its frames were saved. Empty when all is
+// as it should be.
+std::string CutShortCaptureFaults(const std::filesystem::path& captures,
+                                  const std::filesystem::path& report);
+
 } // namespace test
