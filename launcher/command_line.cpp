@@ -256,7 +256,34 @@ bool Take(const OptionRecord& option, const std::string& value, CommandLine& lin
         line.measuring.results = value;
         return true;
     case OptionId::Expect:
-        line.measuring.expect = value;
+        line.measuring.expect.push_back(value);
+        return true;
+    case OptionId::Flakes:
+        line.measuring.flakes.push_back(value);
+        return true;
+    case OptionId::Skips:
+        line.measuring.skips.push_back(value);
+        return true;
+    case OptionId::FlakeRetries:
+        if (!ParseInt(value, line.measuring.flakeRetries) || line.measuring.flakeRetries < 0 ||
+            line.measuring.flakeRetries > 10) {
+            error = Needs(option);
+            return false;
+        }
+        return true;
+    case OptionId::Fraction:
+        if (!ParseInt(value, line.measuring.fraction) || line.measuring.fraction < 1 ||
+            line.measuring.fraction > kDemoCount) {
+            error = Needs(option);
+            return false;
+        }
+        return true;
+    case OptionId::FractionStart:
+        if (!ParseInt(value, line.measuring.fractionStart) || line.measuring.fractionStart < 1 ||
+            line.measuring.fractionStart > kDemoCount) {
+            error = Needs(option);
+            return false;
+        }
         return true;
     case OptionId::Jobs:
         if (!ParseInt(value, line.measuring.jobs) || line.measuring.jobs < 1 ||
@@ -323,6 +350,10 @@ std::string Clash(const CommandLine& line) {
             if (IsGiven(line, other))
                 return name + " does not go with " + std::string(other);
     }
+    if (line.measuring.fractionStart > line.measuring.fraction)
+        return "--fraction-start " + std::to_string(line.measuring.fractionStart) +
+               " is beyond --fraction " + std::to_string(line.measuring.fraction) +
+               "; give a start from 1 to " + std::to_string(line.measuring.fraction);
     return "";
 }
 

@@ -115,7 +115,7 @@ void RunWorker::Fail(const std::string& error) {
 void RunWorker::Start(int demo, const std::vector<int>& frames) {
     m_demo = demo;
     m_frames = frames;
-    m_ended = m_timedOut = m_endsAll = false;
+    m_ended = m_timedOut = m_crashed = m_endsAll = false;
     m_error.clear();
     m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_options.timeoutSeconds);
     m_folder = std::make_unique<TempFolder>();
@@ -207,6 +207,7 @@ bool RunWorker::Look(double seconds) {
         break;
     case Process::Reading::Ended: {
         ProcessEnd end = m_process->Wait();
+        m_crashed = m_process->error().empty();
         if (!m_process->error().empty())
             Fail(m_process->error());
         else if (end.signal != 0)
@@ -232,6 +233,7 @@ FreshRun RunWorker::Collect() {
     m_demo = 0;
     std::unique_ptr<TempFolder> folder = std::move(m_folder);
     run.timedOut = m_timedOut;
+    run.crashed = m_crashed;
     run.endsAll = m_endsAll;
     if (!m_error.empty()) {
         run.error = m_error;

@@ -49,6 +49,7 @@ struct FreshRun {
     // taking too long.
     bool ran = false;
     bool timedOut = false;
+    bool crashed = false; // the worker died during the run, by a signal or a status
     // The failure is no run's own (the display went away, the temporary folder cannot take the
     // frames): every run would fail alike, and the command ends with `error`, said as it stands.
     bool endsAll = false;
@@ -95,6 +96,7 @@ class RunWorker {
     std::chrono::steady_clock::time_point m_deadline;
     bool m_ended = false;
     bool m_timedOut = false;
+    bool m_crashed = false;
     bool m_endsAll = false;
     std::string m_error;
 };

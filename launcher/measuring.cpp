@@ -31,10 +31,20 @@ int RunMeasuringCommand(const MeasuringOptions& options, const std::vector<int>&
                         bool headless, const std::string& windowSystem,
                         const std::vector<std::string>& forwarded, int screenWidth,
                         int screenHeight) {
-    std::vector<int> chosen = demos;
-    if (chosen.empty())
+    std::vector<int> all = demos;
+    if (all.empty())
         for (const Demo* demo : g_demos)
-            chosen.push_back(demo->number);
+            all.push_back(demo->number);
+    // This job's share: every Nth, from the Kth.
+    std::vector<int> chosen;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (static_cast<int>(i % options.fraction) == options.fractionStart - 1)
+            chosen.push_back(all[i]);
+    if (chosen.empty()) {
+        std::printf("no demo in this share (--fraction %d --fraction-start %d of %zu demos)\n",
+                    options.fraction, options.fractionStart, all.size());
+        return 0;
+    }
     const int jobs = options.validate ? std::min(options.jobs > 0 ? options.jobs : Cores(),
                                                  static_cast<int>(chosen.size()))
                                       : 1;
@@ -76,7 +86,10 @@ int RunMeasuringCommand(const MeasuringOptions& options, const std::vector<int>&
     settings.references = options.references.empty() ? DefaultReferenceFolder()
                                                      : std::filesystem::path(options.references);
     settings.results = options.results;
-    settings.expectations = options.expect;
+    settings.expectations.assign(options.expect.begin(), options.expect.end());
+    settings.flakes.assign(options.flakes.begin(), options.flakes.end());
+    settings.skips.assign(options.skips.begin(), options.skips.end());
+    settings.flakeRetries = options.flakeRetries;
     settings.report = options.report;
     settings.jobs = jobs;
     return RunValidateCommand(chosen, settings, fresh);

@@ -6,15 +6,20 @@
 #include <vector>
 
 struct MeasuringOptions {
-    std::string report;         // --report FILE: frame times of this run's demos
-    std::string gallery;        // --gallery FILE.png
-    bool validate = false;      // --validate
-    std::string references;     // --references DIR, else the folder beside the program
-    std::string makeReferences; // --make-references DIR
-    std::string results;        // --results DIR
-    std::string expect;         // --expect FILE
-    int jobs = 0;               // --jobs N; 0: one a core
-    int timeout = 0;            // --timeout SECONDS for each fresh run; 0: the default
+    std::string report;              // --report FILE: frame times of this run's demos
+    std::string gallery;             // --gallery FILE.png
+    bool validate = false;           // --validate
+    std::string references;          // --references DIR, else the folder beside the program
+    std::string makeReferences;      // --make-references DIR
+    std::string results;             // --results DIR
+    std::vector<std::string> expect; // --expect FILE, each given
+    std::vector<std::string> flakes; // --flakes FILE
+    std::vector<std::string> skips;  // --skips FILE
+    int flakeRetries = 2;            // --flake-retries N
+    int fraction = 1;                // --fraction N
+    int fractionStart = 1;           // --fraction-start K
+    int jobs = 0;                    // --jobs N; 0: one a core
+    int timeout = 0;                 // --timeout SECONDS for each fresh run; 0: the default
 };
 
 // The gallery, validation and reference frames run every demo as a fresh run (worker processes:

@@ -38,6 +38,11 @@ enum class OptionId {
     References,
     Results,
     Expect,
+    Flakes,
+    Skips,
+    FlakeRetries,
+    Fraction,
+    FractionStart,
     Jobs,
     Timeout,
     MakeReferences,
@@ -339,21 +344,81 @@ inline constexpr OptionRecord kOptionTable[] = {
      .argument = "FILE",
      .needs = "a file of expected failures",
      .runs = kValidateRun,
-     .help = "with `--validate`: the failures known for this driver, lines `DemoNN` or "
-             "`DemoNN frame F` with an optional `# reason`; status 1 only on a new failure or "
-             "a listed demo that passes",
+     .repeatable = true,
+     .help = "with `--validate`: the failures known for this driver, lines `DemoNN,Fail`, "
+             "`DemoNN,Crash`, `DemoNN,Timeout` or `DemoNN@frameF,Fail` (or `DemoNN`, "
+             "`DemoNN frame F`) with an optional `# reason`; repeatable, the lists add up; "
+             "status 1 only on an unexpected result",
      .manual = "With `--validate`: the failures known for this driver (such as "
-               "`data/expectations/softpipe.txt`), one a line: `DemoNN` for any failure of the "
-               "demo, or `DemoNN frame F` for that frame, each with an optional `# reason`; "
+               "`data/expectations/softpipe.txt`), one a line, as driver CI keeps them: "
+               "`DemoNN,Fail`, `DemoNN,Crash` or `DemoNN,Timeout` for the demo ending so, or "
+               "`DemoNN@frameF,Fail` for that frame; the older `DemoNN` (any failure of the "
+               "demo) and `DemoNN frame F` are read too. Each line may end in a `# reason`; "
                "empty lines and lines of a comment alone are skipped.\n"
+               "Repeatable: the lists add up, so that one for all drivers, one for a driver and "
+               "one for a device can be given together.\n"
                "A listed failure counts as expected and a listed demo that passes as an "
                "unexpected pass; demos the list names that the run does not check are not "
                "counted.\n"
+               "A list that cannot be read, of more than 1 MB, or with a line of another form "
+               "is refused before any demo runs (status 1).\n"
                "The summary gives the four counts (ok, new failures, expected failures, "
-               "unexpected passes); the exit status is 1 on a new failure or an unexpected "
-               "pass, else 0.\n"
-               "A list that cannot be read, holds more than 1 MB or has a line of neither form "
-               "is refused before anything runs, with status 1."},
+               "unexpected passes); the exit status is 1 on an unexpected result (a new "
+               "failure, crash or timeout, or an unexpected pass), else 0."},
+    {.id = OptionId::Flakes,
+     .name = "--flakes",
+     .argument = "FILE",
+     .needs = "a file of regular expressions",
+     .runs = kValidateRun,
+     .repeatable = true,
+     .help = "with `--validate`: demos known to be flaky here, regular expressions over their "
+             "names (`Demo2[89]`) one a line; a listed demo that fails is a flake, not a failure",
+     .manual = "With `--validate`: the demos known to fail now and then on this driver, as "
+               "regular expressions matched against the whole name (`Demo28`, `Demo2[89]`), one "
+               "a line, `#` starting a comment; repeatable.\n"
+               "A listed demo that fails is reported as a flake and does not fail the run; "
+               "entries that matched no failure are listed as stale, so the list can shrink."},
+    {.id = OptionId::Skips,
+     .name = "--skips",
+     .argument = "FILE",
+     .needs = "a file of regular expressions",
+     .runs = kValidateRun,
+     .repeatable = true,
+     .help = "with `--validate`: demos not to run here, regular expressions over their names "
+             "one a line; they are reported as skipped",
+     .manual = "With `--validate`: the demos not to run on this driver, as regular expressions "
+               "matched against the whole name, one a line, `#` starting a comment; "
+               "repeatable. They are reported as skipped."},
+    {.id = OptionId::FlakeRetries,
+     .name = "--flake-retries",
+     .argument = "N",
+     .needs = "a number of retries, 0 to 10",
+     .runs = kValidateRun,
+     .help = "with `--validate`: run a demo with an unexpected result again up to N times "
+             "(default 2); one that then passes is a flake",
+     .manual = "With `--validate`: a demo whose result is an unexpected failure, crash or "
+               "timeout is run again, up to *N* times (default 2); if a run then passes, the "
+               "demo is reported as a flake (a new one, unless `--flakes` lists it) and does not "
+               "fail the run."},
+    {.id = OptionId::Fraction,
+     .name = "--fraction",
+     .argument = "N",
+     .needs = "a number of shards, 1 to 33",
+     .runs = kValidateRun,
+     .help = "with `--validate`: only every Nth demo (of every built demo or the `--demo` "
+             "list), so that N jobs share the work",
+     .manual = "With `--validate`: only every *N*th demo of those chosen, starting with the "
+               "`--fraction-start`th (default 1): *N* jobs, each with its own start, together "
+               "check every demo once (a CI job's `CI_NODE_TOTAL` and `CI_NODE_INDEX`)."},
+    {.id = OptionId::FractionStart,
+     .name = "--fraction-start",
+     .argument = "K",
+     .needs = "a shard's number, from 1",
+     .runs = kValidateRun,
+     .needsBeside = "--fraction",
+     .help = "with `--fraction N`: start with the Kth demo (1 to N, default 1)",
+     .manual = "With `--fraction` *N*: this job's share starts with the *K*th demo (1 to "
+               "*N*)."},
     {.id = OptionId::Jobs,
      .name = "--jobs",
      .argument = "N",

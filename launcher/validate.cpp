@@ -16,6 +16,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Longest silence on a console that is no terminal.
+constexpr auto kQuietSeconds = std::chrono::seconds(30);
 
 // The frames of each demo that have a reference in the folder, in order; the folder is listed
 // once, however many demos are asked about (it may hold many other files).
@@ -153,19 +157,29 @@ bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& r
     return true;
 }
 
-// The result's line, and its state against the list of expected failures.
-void Conclude(DemoResult& r, const std::vector<Expectation>& expected, bool expecting,
-              bool checked) {
-    std::vector<int> failedFrames;
+// The faults of a result, run and frames, as its line gives them.
+std::string Faults(const DemoResult& r) {
     std::string faults = r.runFault;
     for (const FrameResult& f : r.frames)
-        if (f.failed) {
-            failedFrames.push_back(f.frame);
+        if (f.failed)
             faults += (faults.empty() ? "" : "; ") + ("frame " + std::to_string(f.frame) + ": ") +
                       f.fault;
-        }
-    r.outcome = checked ? Classify(r.demo, failedFrames, !r.runFault.empty(), expected, r.reason)
-                        : Outcome::NotChecked;
+    return faults;
+}
+
+// The result's state against the list of expected failures.
+void Judge(DemoResult& r, const std::vector<Expectation>& expected, bool checked) {
+    std::vector<int> failedFrames;
+    for (const FrameResult& f : r.frames)
+        if (f.failed)
+            failedFrames.push_back(f.frame);
+    r.outcome =
+        checked ? Classify(r.demo, failedFrames, r.end, expected, r.reason) : Outcome::NotChecked;
+}
+
+// The result's line, once its state is settled.
+void Conclude(DemoResult& r, bool expecting) {
+    std::string faults = Faults(r);
     std::string exercises = " (exercises: " + std::string(FindDemo(r.demo)->features) + ")";
     // The list's reasons are the file's bytes: none may work the terminal.
     std::string because = r.reason.empty() ? "" : ": " + EscapeControls(r.reason);
@@ -178,12 +192,26 @@ void Conclude(DemoResult& r, const std::vector<Expectation>& expected, bool expe
         if (expecting)
             r.line += "; a new failure";
         break;
+    case Outcome::Crash:
+        r.line = DemoName(r.demo) + " CRASH " + faults + exercises;
+        break;
+    case Outcome::Timeout:
+        r.line = DemoName(r.demo) + " TIMEOUT " + faults + exercises;
+        break;
+    case Outcome::Flake:
+        r.line = DemoName(r.demo) + " flake: " + r.firstFault +
+                 (r.newFlake ? "; passed when run again, a new flake (list it with --flakes)"
+                             : "; on the list of flakes");
+        break;
     case Outcome::ExpectedFailure:
         r.line = DemoName(r.demo) + " FAIL " + faults + exercises + "; expected" + because;
         break;
     case Outcome::UnexpectedPass:
         r.line =
             DemoName(r.demo) + " ok, but expected to fail" + because + "; take it off the list";
+        break;
+    case Outcome::Skip:
+        r.line = DemoName(r.demo) + " skipped (on the list of skips)";
         break;
     case Outcome::NotChecked:
         r.line = DemoName(r.demo) + " no reference";
@@ -212,7 +240,8 @@ bool WriteGatheredReport(const fs::path& file, const std::vector<DemoResult>& re
 }
 
 // What is asked before anything runs: the folders and files can be had. False after saying why.
-bool CheckValidateSettings(const ValidateSettings& settings, std::vector<Expectation>& expected) {
+bool CheckValidateSettings(const ValidateSettings& settings, std::vector<Expectation>& expected,
+                           NameList& flakes, NameList& skips) {
     std::error_code ec;
     if (!fs::is_directory(settings.references, ec)) {
         std::fprintf(stderr,
@@ -222,8 +251,14 @@ bool CheckValidateSettings(const ValidateSettings& settings, std::vector<Expecta
         return false;
     }
     std::string error;
-    if (!settings.expectations.empty() &&
-        !ReadExpectations(settings.expectations, expected, error)) {
+    bool read = true;
+    for (const fs::path& file : settings.expectations)
+        read = read && ReadExpectations(file, expected, error);
+    for (const fs::path& file : settings.flakes)
+        read = read && ReadNameList(file, "--flakes", flakes, error);
+    for (const fs::path& file : settings.skips)
+        read = read && ReadNameList(file, "--skips", skips, error);
+    if (!read) {
         std::fprintf(stderr, "quillory: %s\n", error.c_str());
         return false;
     }
@@ -261,7 +296,8 @@ fs::path DefaultReferenceFolder() {
 int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& settings,
                        const FreshRunOptions& freshOptions) {
     std::vector<Expectation> expected;
-    if (!CheckValidateSettings(settings, expected))
+    NameList flakes, skips;
+    if (!CheckValidateSettings(settings, expected, flakes, skips))
         return 1;
     const fs::path& references = settings.references;
     const fs::path& results = settings.results;
@@ -288,23 +324,42 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
     std::vector<std::vector<int>> frames(count);
     ValidationRun run;
     run.references = references.string();
-    run.expectations = settings.expectations.string();
+    for (const fs::path& file : settings.expectations)
+        run.expectations += (run.expectations.empty() ? "" : ", ") + file.string();
     run.demos.resize(count);
     std::vector<bool> done(count, false);
     const ReferenceIndex referenceIndex = IndexReferences(references);
     std::vector<Running> running;
+    const Clock::time_point started = Clock::now();
+    // Demos with an unexpected result, to be run again before the next new one.
+    std::deque<std::size_t> again;
+    std::vector<bool> flakeSeen(flakes.patterns.size(), false);
     std::size_t next = 0, printed = 0;
     bool headerShown = false, progressShown = false;
+    // A console that says nothing for minutes looks hung to a board farm.
+    Clock::time_point lastSaid = Clock::now();
     std::string error;
     while (printed < count) {
-        while (running.size() < jobs && next < count) {
-            std::size_t i = next++;
-            run.demos[i].demo = demos[i];
-            frames[i] = ReferenceFrames(referenceIndex, demos[i]);
-            if (frames[i].empty()) {
-                Conclude(run.demos[i], expected, expecting, false);
-                done[i] = true;
-                continue;
+        while (running.size() < jobs && (!again.empty() || next < count)) {
+            std::size_t i = 0;
+            if (!again.empty()) {
+                i = again.front();
+                again.pop_front();
+            } else {
+                i = next++;
+                DemoResult& result = run.demos[i];
+                result.demo = demos[i];
+                frames[i] = ReferenceFrames(referenceIndex, demos[i]);
+                if (MatchName(skips, DemoName(demos[i])) >= 0) {
+                    result.outcome = Outcome::Skip;
+                } else if (frames[i].empty()) {
+                    Judge(result, expected, false);
+                }
+                if (result.outcome == Outcome::Skip || frames[i].empty()) {
+                    Conclude(result, expecting);
+                    done[i] = true;
+                    continue;
+                }
             }
             RunWorker* idle = nullptr;
             for (auto& worker : workers)
@@ -322,9 +377,10 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
                 ++k;
                 continue;
             }
-            Running& r = running[k];
-            DemoResult& result = run.demos[r.index];
-            result.seconds = std::chrono::duration<double>(Clock::now() - r.start).count();
+            Running r = running[k];
+            running.erase(running.begin() + static_cast<std::ptrdiff_t>(k));
+            ended = true;
+            DemoResult& kept = run.demos[r.index];
             FreshRun fresh = r.run->Collect();
             // Every run would meet it: the command ends with its one line, the other workers
             // with it.
@@ -335,14 +391,48 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
                 std::fprintf(stderr, "%s\n", fresh.error.c_str());
                 return 1;
             }
-            if (!CompareRun(fresh, frames[r.index], references, results, result, error)) {
+            // A run again is judged apart: the first result stays, pictures and all.
+            DemoResult result;
+            result.demo = kept.demo;
+            result.runs = kept.runs + 1;
+            result.seconds = std::chrono::duration<double>(Clock::now() - r.start).count();
+            result.end = fresh.timedOut  ? RunEnd::TimedOut
+                         : fresh.crashed ? RunEnd::Crashed
+                         : fresh.ran     ? RunEnd::Ran
+                                         : RunEnd::Failed;
+            if (!CompareRun(fresh, frames[r.index], references, kept.runs == 0 ? results : "",
+                            result, error)) {
                 std::fprintf(stderr, "%squillory: %s\n", progressShown ? "\n" : "", error.c_str());
                 return 1;
             }
-            Conclude(result, expected, expecting, true);
+            Judge(result, expected, true);
+            bool failing = !IsExpected(result.outcome) && result.outcome != Outcome::UnexpectedPass;
+            if (kept.runs == 0) {
+                kept = std::move(result);
+                int flake = failing ? MatchName(flakes, DemoName(kept.demo)) : -1;
+                if (flake >= 0) {
+                    flakeSeen[static_cast<std::size_t>(flake)] = true;
+                    kept.firstFault = Faults(kept);
+                    kept.outcome = Outcome::Flake;
+                } else if (failing && settings.flakeRetries > 0) {
+                    again.push_back(r.index);
+                    continue;
+                }
+            } else if (result.outcome == Outcome::Ok) {
+                // The failing run's pictures are what the page shows of a flake.
+                kept.firstFault = Faults(kept);
+                kept.runs = result.runs;
+                kept.outcome = Outcome::Flake;
+                kept.newFlake = true;
+            } else {
+                kept.runs = result.runs;
+                if (kept.runs <= settings.flakeRetries) {
+                    again.push_back(r.index);
+                    continue;
+                }
+            }
+            Conclude(kept, expecting);
             done[r.index] = true;
-            running.erase(running.begin() + static_cast<std::ptrdiff_t>(k));
-            ended = true;
         }
         if (progressShown && done[printed]) {
             std::printf("\r\033[K");
@@ -355,31 +445,38 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
                 headerShown = true;
             }
             std::printf("%s\n", result.line.c_str());
+            lastSaid = Clock::now();
         }
-        // On a terminal, what runs now; nothing that a file or a pipe would keep.
+        std::string names;
+        for (const Running& r : running)
+            names += " " + DemoName(demos[r.index]);
+        // On a terminal, what runs now, in place; elsewhere a line now and then.
         if (terminal && printed < count) {
-            std::string names;
-            for (const Running& r : running)
-                names += " " + DemoName(demos[r.index]);
             std::printf("\r\033[K[%zu/%zu done] running%s", printed, count, names.c_str());
             progressShown = true;
+        } else if (!terminal && printed < count && Clock::now() - lastSaid > kQuietSeconds) {
+            std::printf("[%zu/%zu done] running%s\n", printed, count, names.c_str());
+            lastSaid = Clock::now();
         }
         std::fflush(stdout);
         if (!ended && running.size() > 1)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
-    int counts[5] = {};
-    std::string unchecked;
+    int counts[static_cast<int>(Outcome::NotChecked) + 1] = {};
+    std::string unchecked, newFlakes;
     for (const DemoResult& r : run.demos) {
         ++counts[static_cast<int>(r.outcome)];
         if (r.outcome == Outcome::NotChecked)
             unchecked += (unchecked.empty() ? "" : ", ") + DemoName(r.demo);
+        if (r.newFlake)
+            newFlakes += (newFlakes.empty() ? "" : ", ") + DemoName(r.demo);
     }
-    int ok = counts[static_cast<int>(Outcome::Ok)];
-    int newFailures = counts[static_cast<int>(Outcome::Failed)];
-    int expectedFailures = counts[static_cast<int>(Outcome::ExpectedFailure)];
-    int unexpectedPasses = counts[static_cast<int>(Outcome::UnexpectedPass)];
+    auto count_of = [&](Outcome outcome) { return counts[static_cast<int>(outcome)]; };
+    int ok = count_of(Outcome::Ok);
+    int newFailures = count_of(Outcome::Failed);
+    int expectedFailures = count_of(Outcome::ExpectedFailure);
+    int unexpectedPasses = count_of(Outcome::UnexpectedPass);
     if (expecting)
         std::printf("%d ok, %d new failure%s, %d expected failure%s, %d unexpected pass%s", ok,
                     newFailures, newFailures == 1 ? "" : "s", expectedFailures,
@@ -387,27 +484,54 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
                     unexpectedPasses == 1 ? "" : "es");
     else
         std::printf("%d ok, %d failed", ok, newFailures);
+    for (auto [outcome, word] :
+         {std::pair{Outcome::Crash, "crashed"}, std::pair{Outcome::Timeout, "timed out"},
+          std::pair{Outcome::Flake, "flaky"}, std::pair{Outcome::Skip, "skipped"}})
+        if (count_of(outcome) > 0)
+            std::printf(", %d %s", count_of(outcome), word);
     if (!unchecked.empty())
         std::printf(", not checked (no reference): %s", unchecked.c_str());
     std::printf("\n");
-    std::fflush(stdout);
+    if (!newFlakes.empty())
+        std::printf("new flakes (passed when run again): %s\n", newFlakes.c_str());
+    std::string stale;
+    for (std::size_t k = 0; k < flakes.patterns.size(); ++k)
+        if (!flakeSeen[k])
+            stale += (stale.empty() ? "" : ", ") + EscapeControls(flakes.patterns[k]);
+    if (!stale.empty())
+        std::printf("flakes listed that did not fail here, perhaps stale: %s\n", stale.c_str());
 
+    run.wallSeconds = std::chrono::duration<double>(Clock::now() - started).count();
     bool written = true;
     if (!results.empty())
         written = WriteText(results / "results.xml", JUnitText(run), error) &&
-                  WriteText(results / "index.html", ResultsPageText(run), error);
+                  WriteText(results / "index.html", ResultsPageText(run), error) &&
+                  WriteText(results / "results.csv", ResultsCsvText(run), error) &&
+                  WriteText(results / "failures.csv", FailuresCsvText(run), error);
     if (written && !settings.report.empty())
         written = WriteGatheredReport(settings.report, run.demos, error);
-    if (!written) {
-        std::fprintf(stderr, "quillory: %s\n", error.c_str());
-        return 1;
-    }
-    if (ok + newFailures + expectedFailures + unexpectedPasses == 0) {
+    int status = 0;
+    for (const DemoResult& r : run.demos)
+        if (!IsExpected(r.outcome))
+            status = 1;
+    if (count_of(Outcome::NotChecked) + count_of(Outcome::Skip) == static_cast<int>(count)) {
         std::fprintf(stderr, "quillory: no demo could be checked: %s has no reference for them\n",
                      EscapeControls(references.string()).c_str());
-        return 1;
+        status = 1;
     }
-    return newFailures + unexpectedPasses > 0 ? 1 : 0;
+    if (!written) {
+        std::fprintf(stderr, "quillory: %s\n", error.c_str());
+        status = 1;
+    }
+    // The last line, for a farm or a CI log to read whatever came before.
+    std::printf("quillory-validate: %s, %d passed, %d failed, %d crashed, %d timed out, %d flaky, "
+                "%d expected failures, %d unexpected passes, %d skipped, %d missing, "
+                "exit_code: %d\n",
+                status == 0 ? "pass" : "fail", ok, newFailures, count_of(Outcome::Crash),
+                count_of(Outcome::Timeout), count_of(Outcome::Flake), expectedFailures,
+                unexpectedPasses, count_of(Outcome::Skip), count_of(Outcome::NotChecked), status);
+    std::fflush(stdout);
+    return status;
 }
 
 int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& folder,

@@ -16,10 +16,12 @@ std::filesystem::path DefaultReferenceFolder();
 
 struct ValidateSettings {
     std::filesystem::path references;
-    std::filesystem::path results;      // --results: pictures, results.xml and index.html
-    std::filesystem::path expectations; // --expect: the known failures
-    std::filesystem::path report;       // --report: every run's frame-time record (JSON)
-    int jobs = 0;                       // fresh runs at once; 0: one a core
+    std::filesystem::path results; // --results: pictures, results.xml and index.html
+    std::vector<std::filesystem::path> expectations;  // --expect: the known failures, layered
+    std::vector<std::filesystem::path> flakes, skips; // --flakes, --skips
+    int flakeRetries = 2;                             // runs again of an unexpected result
+    std::filesystem::path report; // --report: every run's frame-time record (JSON)
+    int jobs = 0;                 // fresh runs at once; 0: one a core
 };
 
 // The renderer and EGL configuration the runs drew with, then one line a demo in the order

@@ -43,20 +43,34 @@ std::string Number(double value, const char* format = "%.1f") {
     return text;
 }
 
-const char* OutcomeName(Outcome outcome) {
+// As the page and the JUnit output say it to a person.
+const char* StateWords(Outcome outcome) {
     switch (outcome) {
     case Outcome::Ok:
         return "ok";
     case Outcome::Failed:
         return "FAIL";
+    case Outcome::Crash:
+        return "CRASH";
+    case Outcome::Timeout:
+        return "TIMEOUT";
+    case Outcome::Flake:
+        return "flake";
     case Outcome::ExpectedFailure:
         return "expected failure";
     case Outcome::UnexpectedPass:
         return "unexpected pass";
+    case Outcome::Skip:
+        return "skipped";
     case Outcome::NotChecked:
         return "no reference";
     }
     return "";
+}
+
+int CountOf(const ValidationRun& run, Outcome outcome) {
+    return static_cast<int>(std::ranges::count_if(
+        run.demos, [outcome](const DemoResult& d) { return d.outcome == outcome; }));
 }
 
 std::string Counted(int count, const std::string& what) {
@@ -211,19 +225,19 @@ std::string MarkupEscaped(std::string_view text) {
 }
 
 std::string JUnitText(const ValidationRun& run) {
-    int failures = 0, skipped = 0;
-    double seconds = 0;
-    for (const DemoResult& d : run.demos) {
-        failures += d.outcome == Outcome::Failed || d.outcome == Outcome::UnexpectedPass;
-        skipped += d.outcome == Outcome::ExpectedFailure || d.outcome == Outcome::NotChecked;
-        seconds += d.seconds;
-    }
+    int failures = CountOf(run, Outcome::Failed) + CountOf(run, Outcome::UnexpectedPass);
+    int errors = CountOf(run, Outcome::Crash) + CountOf(run, Outcome::Timeout);
+    int skipped = CountOf(run, Outcome::ExpectedFailure) + CountOf(run, Outcome::Skip) +
+                  CountOf(run, Outcome::NotChecked);
+    // The suite's time is the run's wall time: its demos ran side by side.
     std::string counts = "tests=\"" + std::to_string(run.demos.size()) + "\" failures=\"" +
-                         std::to_string(failures) + "\" errors=\"0\" skipped=\"" +
-                         std::to_string(skipped) + "\" time=\"" + Number(seconds, "%.3f") + "\"";
+                         std::to_string(failures) + "\" errors=\"" + std::to_string(errors) +
+                         "\" time=\"" + Number(run.wallSeconds, "%.3f") + "\"";
     std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    // <testsuites> takes no count of skipped tests; <testsuite> does.
     x += "<testsuites name=\"quillory validation\" " + counts + ">\n";
-    x += "  <testsuite name=\"quillory.validate\" " + counts + ">\n";
+    x += "  <testsuite name=\"quillory.validate\" " + counts + " skipped=\"" +
+         std::to_string(skipped) + "\">\n";
     x += "    <properties>\n";
     for (const Setting& setting : RunSettings(run))
         x += "      <property name=\"" + std::string(setting.property) + "\" value=\"" +
@@ -250,23 +264,59 @@ std::string JUnitText(const ValidationRun& run) {
             x += "      <failure type=\"unexpected pass\" message=\"" + MarkupEscaped(d.line) +
                  "\">" + body + "</failure>\n";
             break;
+        case Outcome::Crash:
+        case Outcome::Timeout:
+            x += std::string("      <error type=\"") +
+                 (d.outcome == Outcome::Crash ? "crash" : "timeout") + "\" message=\"" +
+                 MarkupEscaped(d.line) + "\">" + body + "</error>\n";
+            break;
         case Outcome::ExpectedFailure:
             x += "      <skipped message=\"expected failure: " + MarkupEscaped(d.line) + "\"/>\n";
+            break;
+        case Outcome::Skip:
+            x += "      <skipped message=\"on the list of skips\"/>\n";
             break;
         case Outcome::NotChecked:
             x += "      <skipped message=\"no reference\"/>\n";
             break;
         case Outcome::Ok:
+        case Outcome::Flake:
             break;
         }
         x += "      <system-out>" +
              MarkupEscaped("features: " + std::string(demo ? demo->features : "") + "\nstate: " +
-                           OutcomeName(d.outcome) + (pictures.empty() ? "" : "\n" + body)) +
+                           StateWords(d.outcome) + (pictures.empty() ? "" : "\n" + body)) +
              "</system-out>\n";
         x += "    </testcase>\n";
     }
     x += "  </testsuite>\n</testsuites>\n";
     return x;
+}
+
+std::string ResultsCsvText(const ValidationRun& run) {
+    std::string text;
+    for (const DemoResult& d : run.demos)
+        text += DemoName(d.demo) + "," + OutcomeName(d.outcome) + "," + Number(d.seconds, "%.3f") +
+                "\n";
+    return text;
+}
+
+std::string FailuresCsvText(const ValidationRun& run) {
+    std::string text;
+    for (const DemoResult& d : run.demos) {
+        if (d.outcome == Outcome::UnexpectedPass) {
+            text += "# " + DemoName(d.demo) + " passes: take its line off the list\n";
+            continue;
+        }
+        if (IsExpected(d.outcome))
+            continue;
+        const char* state = d.outcome == Outcome::Crash     ? "Crash"
+                            : d.outcome == Outcome::Timeout ? "Timeout"
+                                                            : "Fail";
+        // Reasons are one line each: the file's own text stays out of the list.
+        text += DemoName(d.demo) + "," + state + "\n";
+    }
+    return text;
 }
 
 std::string FrameTimePlot(const std::vector<double>& frameMs) {
@@ -296,9 +346,6 @@ std::string FrameTimePlot(const std::vector<double>& frameMs) {
 }
 
 std::string ResultsPageText(const ValidationRun& run) {
-    int counts[5] = {};
-    for (const DemoResult& d : run.demos)
-        ++counts[static_cast<int>(d.outcome)];
     std::string h = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                     "<title>Quillory validation</title><style>"
                     "body{font-family:sans-serif;margin:1em}"
@@ -314,22 +361,29 @@ std::string ResultsPageText(const ValidationRun& run) {
     };
     for (const Setting& setting : RunSettings(run))
         row(setting.label, setting.value);
-    row("Result", std::to_string(counts[0]) + " ok, " + Counted(counts[1], "new failure") + ", " +
-                      Counted(counts[2], "expected failure") + ", " +
-                      Counted(counts[3], "unexpected pass") + ", " + std::to_string(counts[4]) +
-                      " without references");
+    std::string result = std::to_string(CountOf(run, Outcome::Ok)) + " ok, " +
+                         Counted(CountOf(run, Outcome::Failed), "new failure") + ", " +
+                         Counted(CountOf(run, Outcome::ExpectedFailure), "expected failure") +
+                         ", " + Counted(CountOf(run, Outcome::UnexpectedPass), "unexpected pass");
+    for (auto [outcome, word] :
+         {std::pair{Outcome::Crash, "crashed"}, std::pair{Outcome::Timeout, "timed out"},
+          std::pair{Outcome::Flake, "flaky"}, std::pair{Outcome::Skip, "skipped"}})
+        if (CountOf(run, outcome) > 0)
+            result += ", " + std::to_string(CountOf(run, outcome)) + " " + word;
+    row("Result",
+        result + ", " + std::to_string(CountOf(run, Outcome::NotChecked)) + " without references");
     h += "</table>\n<h2>Demos</h2>\n<table>\n<tr><th>Demo</th><th>Status</th><th>Exercises</th>"
          "<th>Frames (reference, drawn, difference)</th><th>Frame times</th></tr>\n";
     for (const DemoResult& d : run.demos) {
         const Demo* demo = FindDemo(d.demo);
-        const char* css = d.outcome == Outcome::Ok                ? "ok"
-                          : d.outcome == Outcome::Failed          ? "FAIL"
+        const char* css = d.outcome == Outcome::Ok || d.outcome == Outcome::Flake          ? "ok"
+                          : !IsExpected(d.outcome) && d.outcome != Outcome::UnexpectedPass ? "FAIL"
                           : d.outcome == Outcome::UnexpectedPass  ? "unexpected"
                           : d.outcome == Outcome::ExpectedFailure ? "expected"
                                                                   : "none";
         h += "<tr class=\"" + std::string(css) + "\" id=\"" + DemoName(d.demo) + "\"><td>" +
              DemoName(d.demo) + "<br><small>" + MarkupEscaped(demo ? demo->description : "") +
-             "</small></td><td>" + OutcomeName(d.outcome) +
+             "</small></td><td>" + StateWords(d.outcome) +
              (d.runFault.empty() ? "" : "<br><small>" + MarkupEscaped(d.runFault) + "</small>") +
              (d.reason.empty() ? ""
                                : "<br><small>expected: " + MarkupEscaped(d.reason) + "</small>") +

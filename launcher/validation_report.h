@@ -34,9 +34,13 @@ struct FrameResult {
 struct DemoResult {
     int demo = 0;
     Outcome outcome = Outcome::NotChecked;
-    std::string line;     // as printed
-    std::string reason;   // the list of expected failures' reason
-    std::string runFault; // a failure that is no frame's
+    RunEnd end = RunEnd::Ran;
+    int runs = 0;           // how many times it was run: more than once when run again
+    bool newFlake = false;  // a flake the list of flakes does not name
+    std::string firstFault; // a flake's: what went wrong before it passed
+    std::string line;       // as printed
+    std::string reason;     // the list of expected failures' reason
+    std::string runFault;   // a failure that is no frame's
     std::vector<FrameResult> frames;
     RunInfo info;
     double seconds = 0;
@@ -44,15 +48,22 @@ struct DemoResult {
 
 struct ValidationRun {
     std::string references;
-    std::string expectations; // the list's file, or empty
+    std::string expectations; // the lists' files, or empty
     std::vector<DemoResult> demos;
+    double wallSeconds = 0;
     // The driver and configuration, from the first run that said.
     const RunInfo* Driver() const;
 };
 
-// JUnit XML: a test case per demo; a new failure or an unexpected pass is a <failure>, an
-// expected failure and a demo without references <skipped>.
+// JUnit XML: a test case per demo; a new failure or an unexpected pass is a <failure>, a crash or
+// a timeout an <error>, an expected failure, a skipped demo and one without references
+// <skipped>; the suite's time is the run's wall time.
 std::string JUnitText(const ValidationRun& run);
+// results.csv: "DemoNN,State,seconds" a line, the states as CI runners name them.
+std::string ResultsCsvText(const ValidationRun& run);
+// failures.csv: the unexpected results only, as lines of a list of expected failures
+// ("DemoNN,Fail"), so that it can be checked in as the new list; an unexpected pass as a comment.
+std::string FailuresCsvText(const ValidationRun& run);
 // One page without scripts or anything from the network: pictures are the files beside it.
 std::string ResultsPageText(const ValidationRun& run);
 // The frame times as a small SVG line plot.

@@ -70,33 +70,44 @@ struct OwnTemporaryFolder {
     std::vector<std::string> Left() const { return test::Files(path); }
 };
 
+// The first worker stopped mid-run: that run times out and the rest go on. Run again, it
+// passes, so it is a flake, unless runs again are turned off.
 TEST(FreshRuns, AWorkerThatStopsAnsweringTimesOutAndTheRestGoOn) {
-    OwnTemporaryFolder tmp;
-    // Demo32's 500 frames keep the first worker busy long enough to be stopped mid-run.
-    test::Child run(
-        With({QUILLORY_BINARY, "--validate", "--headless", "--jobs", "2", "--timeout", "4"},
-             DemoArguments({32, 1, 2, 3, 5, 6})),
-        {tmp.Variable()});
-    std::vector<int> workers;
-    ASSERT_TRUE(test::WaitUntil([&] { return !(workers = ChildrenOf(run.id())).empty(); }, 20,
-                                std::chrono::milliseconds(1)));
-    kill(workers[0], SIGSTOP);
-    auto started = std::chrono::steady_clock::now();
-    std::optional<int> status = run.Wait(60);
-    ASSERT_TRUE(status.has_value()) << "validation hung on a stopped worker";
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
-    EXPECT_EQ(*status, 1) << run.err();
-    std::vector<std::string> lines = test::Lines(run.out());
-    int timeouts = 0, ok = 0;
-    for (const std::string& line : lines) {
-        timeouts +=
-            line.find(" FAIL no answer within 4 s, so the run was stopped") != std::string::npos;
-        ok += line.size() == 9 && line.rfind("Demo", 0) == 0 && line.substr(6) == " ok";
+    struct Case {
+        const char* retries;
+        const char* line;
+        int status;
+    } cases[] = {
+        {"0", " TIMEOUT no answer within 4 s, so the run was stopped", 1},
+        {"2", " flake: no answer within 4 s, so the run was stopped", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("--flake-retries ") + c.retries);
+        OwnTemporaryFolder tmp;
+        // Demo32's 500 frames keep the first worker busy long enough to be stopped mid-run.
+        test::Child run(With({QUILLORY_BINARY, "--validate", "--headless", "--jobs", "2",
+                              "--timeout", "4", "--flake-retries", c.retries},
+                             DemoArguments({32, 1, 2, 3, 5, 6})),
+                        {tmp.Variable()});
+        std::vector<int> workers;
+        ASSERT_TRUE(test::WaitUntil([&] { return !(workers = ChildrenOf(run.id())).empty(); }, 20,
+                                    std::chrono::milliseconds(1)));
+        kill(workers[0], SIGSTOP);
+        auto started = std::chrono::steady_clock::now();
+        std::optional<int> status = run.Wait(60);
+        ASSERT_TRUE(status.has_value()) << "validation hung on a stopped worker";
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        EXPECT_EQ(*status, c.status) << run.err();
+        int stopped = 0, ok = 0;
+        for (const std::string& line : test::Lines(run.out())) {
+            stopped += line.find(c.line) != std::string::npos;
+            ok += line.size() == 9 && line.rfind("Demo", 0) == 0 && line.substr(6) == " ok";
+        }
+        EXPECT_EQ(stopped, 1) << run.out();
+        EXPECT_EQ(ok, 5) << run.out();
+        EXPECT_FALSE(Alive(workers[0]));
+        EXPECT_TRUE(tmp.Left().empty());
     }
-    EXPECT_EQ(timeouts, 1) << run.out();
-    EXPECT_EQ(ok, 5) << run.out();
-    EXPECT_FALSE(Alive(workers[0]));
-    EXPECT_TRUE(tmp.Left().empty());
 }
 
 // Ctrl-C or SIGTERM at any moment: the workers go with the program, and nothing is left in the

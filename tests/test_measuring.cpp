@@ -323,7 +323,9 @@ TEST_P(ValidationOfDemo, PassesHere) {
     EXPECT_EQ(result.status, 0) << result.err;
     // After the header that names the driver and its EGL configuration.
     EXPECT_EQ(result.out.rfind("renderer: ", 0), 0u) << result.out;
-    EXPECT_TRUE(result.out.ends_with(std::string("\n") + ok + "1 ok, 0 failed\n")) << result.out;
+    EXPECT_TRUE(
+        test::BeforeRunnerLine(result.out).ends_with(std::string("\n") + ok + "1 ok, 0 failed\n"))
+        << result.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDemo, ValidationOfDemo, ::testing::Range(1, kDemoCount + 1));
@@ -336,7 +338,9 @@ TEST(Validation, PassesInAWindow) {
     test::RunResult result = test::RunQuillory({"--validate", "--demo", "3", "--demo", "29"},
                                                {"DISPLAY=" + display.display()});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(result.out.ends_with("\nDemo03 ok\nDemo29 ok\n2 ok, 0 failed\n")) << result.out;
+    EXPECT_TRUE(
+        test::BeforeRunnerLine(result.out).ends_with("\nDemo03 ok\nDemo29 ok\n2 ok, 0 failed\n"))
+        << result.out;
     // The configuration drawn with is one for the window.
     EXPECT_NE(result.out.find("EGL config: id "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("surfaces window"), std::string::npos) << result.out;
@@ -374,10 +378,7 @@ TEST(Validation, FailsNamingTheDemoAndFrameThatDoNotMatch) {
         test::RunQuillory({"--validate", "--headless", "--references", dir.path().string(),
                            "--demo", "1", "--demo", "2", "--demo", "3", "--demo", "29"});
     EXPECT_EQ(result.status, 1);
-    std::vector<std::string> lines;
-    for (std::size_t at = 0, end; (end = result.out.find('\n', at)) != std::string::npos;
-         at = end + 1)
-        lines.push_back(result.out.substr(at, end - at));
+    std::vector<std::string> lines = test::Lines(test::BeforeRunnerLine(result.out));
     ASSERT_EQ(lines.size(), 7u) << result.out;
     // The header first: the renderer and the EGL configuration.
     EXPECT_EQ(lines[0].rfind("renderer: ", 0), 0u) << lines[0];
@@ -400,7 +401,7 @@ TEST(Validation, WithoutReferencesNothingPasses) {
     test::RunResult empty =
         test::RunQuillory({"--validate", "--references", dir.path().string(), "--demo", "1"});
     EXPECT_EQ(empty.status, 1);
-    EXPECT_EQ(empty.out,
+    EXPECT_EQ(test::BeforeRunnerLine(empty.out),
               "Demo01 no reference\n0 ok, 0 failed, not checked (no reference): Demo01\n");
 }
 

@@ -13,6 +13,15 @@ if(QUILLORY_SANITIZE)
     target_link_options(quillory_drop_gl PRIVATE -fno-sanitize=all)
 endif()
 
+# A driver that hangs, crashes and crashes now and then, for the runner's states.
+add_library(quillory_fake_driver MODULE validation/fake_driver.cpp)
+target_link_libraries(quillory_fake_driver PRIVATE ${CMAKE_DL_LIBS})
+set_target_properties(quillory_fake_driver PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET default)
+if(QUILLORY_SANITIZE)
+    target_compile_options(quillory_fake_driver PRIVATE -fno-sanitize=all)
+    target_link_options(quillory_fake_driver PRIVATE -fno-sanitize=all)
+endif()
+
 # The ordinary suite makes failing frames with it too, to read validation's pictures of them.
 target_compile_definitions(quillory_tests PRIVATE
     QUILLORY_DROP_GL_LIBRARY="$<TARGET_FILE:quillory_drop_gl>")
@@ -30,6 +39,8 @@ target_compile_definitions(quillory_validation_tests PRIVATE
     QUILLORY_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QUILLORY_BUILD_DIR="${CMAKE_BINARY_DIR}"
     QUILLORY_DROP_GL_LIBRARY="$<TARGET_FILE:quillory_drop_gl>"
-    QUILLORY_DRIVER_CASE="$<TARGET_FILE:quillory_driver_case>")
-add_dependencies(quillory_validation_tests quillory quillory_drop_gl quillory_driver_case)
+    QUILLORY_DRIVER_CASE="$<TARGET_FILE:quillory_driver_case>"
+    QUILLORY_FAKE_DRIVER_LIBRARY="$<TARGET_FILE:quillory_fake_driver>")
+add_dependencies(quillory_validation_tests quillory quillory_drop_gl quillory_driver_case
+                 quillory_fake_driver)
 gtest_discover_tests(quillory_validation_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)

@@ -146,7 +146,8 @@ TEST_F(InstalledPrefix, ValidatesAgainstTheInstalledReferences) {
     EXPECT_EQ(result.status, 0) << result.err;
     // After the header that names the driver and its EGL configuration.
     EXPECT_EQ(result.out.rfind("renderer: ", 0), 0u) << result.out;
-    EXPECT_TRUE(result.out.ends_with("\nDemo03 ok\n1 ok, 0 failed\n")) << result.out;
+    EXPECT_TRUE(test::BeforeRunnerLine(result.out).ends_with("\nDemo03 ok\n1 ok, 0 failed\n"))
+        << result.out;
 }
 
 TEST_F(InstalledPrefix, DataFoundInTheXdgDataFolders) {

@@ -220,4 +220,9 @@ std::string CutShortCaptureFaults(const std::filesystem::path& captures,
     return faults;
 }
 
+std::string BeforeRunnerLine(const std::string& out) {
+    std::size_t last = out.rfind("\nquillory-validate: ");
+    return last == std::string::npos ? out : out.substr(0, last + 1);
+}
+
 } // namespace test

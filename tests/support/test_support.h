@@ -95,6 +95,9 @@ Image ReadPng(const std::filesystem::path& file);
 // The names of the files in a folder, sorted.
 std::vector<std::string> Files(const std::filesystem::path& folder);
 
+// What --validate printed before its last line, the one for runners ("quillory-validate: ...").
+std::string BeforeRunnerLine(const std::string& out);
+
 // The text's lines, without their line breaks (a last line without one included).
 std::vector<std::string> Lines(const std::string& text);
 

@@ -130,34 +130,61 @@ TEST(Expectations, AListThatCannotBeReadIsRefusedSayingWhy) {
 TEST(Expectations, ClassifyFailuresAgainstTheList) {
     std::vector<Expectation> list;
     std::string error;
-    ASSERT_TRUE(ParseExpectations("Demo18 # fog\nDemo20 frame 40 # stencil\nDemo20 frame 99\n",
-                                  list, error));
+    // The older forms and CI's comma forms, side by side.
+    ASSERT_TRUE(ParseExpectations("Demo18 # fog\nDemo20 frame 40 # stencil\nDemo20 frame 99\n"
+                                  "Demo05,Crash\nDemo06,Timeout # hangs\nDemo07,Fail\n"
+                                  "Demo28@frame30,Fail\n",
+                                  list, error))
+        << error;
+    const RunEnd ran = RunEnd::Ran, failed = RunEnd::Failed, crashed = RunEnd::Crashed,
+                 hung = RunEnd::TimedOut;
     struct Case {
         int demo;
         std::vector<int> failed;
-        bool runFailed;
+        RunEnd end;
         Outcome outcome;
     };
     const Case cases[] = {
-        {1, {}, false, Outcome::Ok},
-        {1, {0}, false, Outcome::Failed},
-        {18, {45}, false, Outcome::ExpectedFailure},
-        {18, {}, true, Outcome::ExpectedFailure}, // the whole demo is listed
-        {18, {}, false, Outcome::UnexpectedPass},
-        {20, {40}, false, Outcome::ExpectedFailure},
-        {20, {40, 99}, false, Outcome::ExpectedFailure},
-        {20, {40, 41}, false, Outcome::Failed}, // frame 41 is not listed
-        {20, {}, true, Outcome::Failed},        // a broken run is no listed frame's failure
-        {20, {}, false, Outcome::UnexpectedPass},
+        {1, {}, ran, Outcome::Ok},
+        {1, {0}, ran, Outcome::Failed},
+        {1, {}, crashed, Outcome::Crash},
+        {1, {}, hung, Outcome::Timeout},
+        {18, {45}, ran, Outcome::ExpectedFailure},
+        {18, {}, failed, Outcome::ExpectedFailure},  // the whole demo is listed
+        {18, {}, crashed, Outcome::ExpectedFailure}, // an older line covers any failure
+        {18, {}, ran, Outcome::UnexpectedPass},
+        {20, {40}, ran, Outcome::ExpectedFailure},
+        {20, {40, 99}, ran, Outcome::ExpectedFailure},
+        {20, {40, 41}, ran, Outcome::Failed}, // frame 41 is not listed
+        {20, {}, failed, Outcome::Failed},    // a broken run is no listed frame's failure
+        {20, {}, ran, Outcome::UnexpectedPass},
+        {5, {}, crashed, Outcome::ExpectedFailure},
+        {5, {0}, ran, Outcome::Failed}, // listed to crash, it drew wrong
+        {5, {}, hung, Outcome::Timeout},
+        {6, {}, hung, Outcome::ExpectedFailure},
+        {6, {}, crashed, Outcome::Crash},
+        {7, {3}, ran, Outcome::ExpectedFailure},
+        {7, {}, failed, Outcome::ExpectedFailure},
+        {7, {}, crashed, Outcome::Crash},
+        {28, {30}, ran, Outcome::ExpectedFailure},
+        {28, {30, 60}, ran, Outcome::Failed},
+        {28, {}, ran, Outcome::UnexpectedPass},
     };
     for (const Case& c : cases) {
         std::string reason;
-        EXPECT_EQ(Classify(c.demo, c.failed, c.runFailed, list, reason), c.outcome)
-            << "Demo" << c.demo << " failing " << c.failed.size() << " frames";
+        EXPECT_EQ(Classify(c.demo, c.failed, c.end, list, reason), c.outcome)
+            << "Demo" << c.demo << " failing " << c.failed.size() << " frames, run end "
+            << static_cast<int>(c.end);
     }
     std::string reason;
-    Classify(20, {40}, false, list, reason);
+    Classify(20, {40}, ran, list, reason);
     EXPECT_EQ(reason, "stencil");
+    const char* bad[] = {"Demo05,Pass", "Demo05@frame3,Crash", "Demo05@frame,Fail",
+                         "Demo5,Fail",  "Demo05,fail",         "Demo05,Fail extra"};
+    for (const char* line : bad) {
+        std::vector<Expectation> none;
+        EXPECT_FALSE(ParseExpectations(line, none, error)) << line;
+    }
 }
 
 TEST(FrameCheck, DifferencePictureShowsWhereAndHowMuch) {
@@ -297,7 +324,7 @@ TEST(Validation, ResultsFolderExpectedFailuresAndReport) {
          "23", "--jobs", "2", "--results", results.string(), "--expect",
          (dir.path() / "known.txt").string(), "--report", (dir.path() / "r.json").string()});
     EXPECT_EQ(run.status, 0) << run.err;
-    std::vector<std::string> lines = Lines(run.out);
+    std::vector<std::string> lines = Lines(test::BeforeRunnerLine(run.out));
     ASSERT_EQ(lines.size(), 5u) << run.out;
     EXPECT_EQ(lines[0].rfind("renderer: ", 0), 0u) << lines[0];
     EXPECT_TRUE(std::regex_match(
@@ -312,14 +339,19 @@ TEST(Validation, ResultsFolderExpectedFailuresAndReport) {
         << lines[2];
     EXPECT_EQ(lines[3], "Demo23 ok");
     EXPECT_EQ(lines[4], "1 ok, 0 new failures, 1 expected failure, 0 unexpected passes");
+    EXPECT_EQ(Lines(run.out).back(),
+              "quillory-validate: pass, 1 passed, 0 failed, 0 crashed, 0 timed out, 0 flaky, 1 "
+              "expected failures, 0 unexpected passes, 0 skipped, 0 missing, exit_code: 0");
 
     std::set<std::string> files;
     for (const auto& entry : fs::directory_iterator(results))
         files.insert(entry.path().filename().string());
-    EXPECT_EQ(files, (std::set<std::string>{"demo23-0005-thumb.png", "demo23-0099-thumb.png",
-                                            "demo03-0000-thumb.png", "demo03-0000-got.png",
-                                            "demo03-0000-ref.png", "demo03-0000-diff.png",
-                                            "results.xml", "index.html"}));
+    EXPECT_EQ(files, (std::set<std::string>{
+                         "demo23-0005-thumb.png", "demo23-0099-thumb.png", "demo03-0000-thumb.png",
+                         "demo03-0000-got.png", "demo03-0000-ref.png", "demo03-0000-diff.png",
+                         "results.xml", "index.html", "results.csv", "failures.csv"}));
+    EXPECT_EQ(ReadText(results / "results.csv").substr(0, 20), "Demo03,ExpectedFail,");
+    EXPECT_EQ(ReadText(results / "failures.csv"), "");
     EXPECT_EQ(ReadPicture(results / "demo03-0000-got.png").width, 800);
     EXPECT_EQ(ReadPicture(results / "demo03-0000-diff.png").width, 200);
     std::string xml = ReadText(results / "results.xml");
@@ -348,7 +380,8 @@ TEST(Validation, ResultsFolderExpectedFailuresAndReport) {
     lines = DemoLines(run.out);
     ASSERT_EQ(lines.size(), 2u) << run.out;
     EXPECT_EQ(lines[0], "Demo01 ok, but expected to fail; take it off the list");
-    EXPECT_EQ(Lines(run.out).back(), "0 ok, 0 new failures, 1 expected failure, 1 unexpected pass");
+    EXPECT_EQ(Lines(test::BeforeRunnerLine(run.out)).back(),
+              "0 ok, 0 new failures, 1 expected failure, 1 unexpected pass");
 }
 
 // A list's reasons are the file's bytes. On standard output they cannot work the terminal (set
@@ -434,7 +467,8 @@ TEST(Validation, RefusesAListItCannotRead) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "quillory: " + (dir.path() / "known.txt").string() +
-                           ": line 2 is \"softpipe fog\"; each line is DemoNN or DemoNN frame F "
+                           ": line 2 is \"softpipe fog\"; each line is DemoNN,Fail, DemoNN,Crash, "
+                           "DemoNN,Timeout or DemoNN@frameF,Fail, or DemoNN or DemoNN frame F "
                            "(NN 01 to 33), with an optional # reason\n");
     run = test::RunQuillory(
         {"--validate", "--demo", "1", "--expect", (dir.path() / "missing.txt").string()});
@@ -605,8 +639,100 @@ TEST(DroppedGlCall, ACrashFailsOnlyTheDemoItHappensIn) {
     std::vector<std::string> lines = DemoLines(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
     EXPECT_EQ(lines[0], "Demo03 ok");
-    EXPECT_EQ(lines[1].rfind("Demo18 FAIL the run ended by signal", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].rfind("Demo18 CRASH the run ended by signal", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2], "Demo02 ok");
+}
+
+// A driver that hangs in Demo18, crashes in Demo20 and crashes every second time in Demo27: one
+// run tells the three apart, fails on them while no list names them, and passes once the lists
+// it wrote itself (failures.csv) and a list of flakes are given.
+TEST(RunnerStates, AHangACrashAndAFlakeAreToldApartAndListed) {
+    TempFolder dir;
+    fs::path count = dir.path() / "count", results = dir.path() / "results";
+    const std::vector<std::string> driver = {
+        "LD_PRELOAD=" QUILLORY_FAKE_DRIVER_LIBRARY, "QUILLORY_FAKE_DRIVER_COUNT=" + count.string(),
+        "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    const std::vector<std::string> demos = {"--demo", "18", "--demo", "20",
+                                            "--demo", "27", "--demo", "1"};
+    std::vector<std::string> args = {
+        "--validate", "--headless",      "--jobs", "4",         "--timeout",
+        "3",          "--flake-retries", "1",      "--results", results.string()};
+    args.insert(args.end(), demos.begin(), demos.end());
+    test::RunResult run = test::RunQuillory(args, driver);
+    EXPECT_EQ(run.status, 1) << run.err;
+    std::vector<std::string> lines = DemoLines(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_EQ(lines[0].rfind("Demo18 TIMEOUT no answer within 3 s", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("Demo20 CRASH the run ended by signal 6", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("Demo27 flake: the run ended by signal 6", 0), 0u) << lines[2];
+    EXPECT_NE(lines[2].find("a new flake"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3], "Demo01 ok");
+    EXPECT_EQ(Lines(run.out).back(),
+              "quillory-validate: fail, 1 passed, 0 failed, 1 crashed, 1 timed out, 1 flaky, 0 "
+              "expected failures, 0 unexpected passes, 0 skipped, 0 missing, exit_code: 1");
+    std::string csv = ReadText(results / "results.csv");
+    EXPECT_TRUE(std::regex_match(csv, std::regex("Demo18,Timeout,[0-9.]+\nDemo20,Crash,[0-9.]+\n"
+                                                 "Demo27,Flake,[0-9.]+\nDemo01,Pass,[0-9.]+\n")))
+        << csv;
+    EXPECT_EQ(ReadText(results / "failures.csv"), "Demo18,Timeout\nDemo20,Crash\n");
+    std::string xml = ReadText(results / "results.xml");
+    EXPECT_NE(xml.find("<error type=\"timeout\" message=\"Demo18 TIMEOUT"), std::string::npos);
+    EXPECT_NE(xml.find("<error type=\"crash\" message=\"Demo20 CRASH"), std::string::npos);
+    EXPECT_NE(xml.find("errors=\"2\""), std::string::npos);
+
+    // The run's own list of failures checked in, the flake listed (and one that never fails),
+    // the hanging demo skipped: every result is as expected.
+    fs::path fails = dir.path() / "fails.txt", flakes = dir.path() / "flakes.txt",
+             skips = dir.path() / "skips.txt";
+    fs::copy_file(results / "failures.csv", fails);
+    WriteText(flakes, "# flaky on this driver\nDemo2[7]\nDemo0[5]\n");
+    WriteText(skips, "Demo1[8]\n");
+    fs::remove(count);
+    args = {"--validate", "--headless",  "--jobs",       "4",        "--timeout",
+            "3",          "--expect",    fails.string(), "--flakes", flakes.string(),
+            "--skips",    skips.string()};
+    args.insert(args.end(), demos.begin(), demos.end());
+    run = test::RunQuillory(args, driver);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    lines = DemoLines(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_EQ(lines[0], "Demo18 skipped (on the list of skips)");
+    EXPECT_EQ(lines[1].rfind("Demo20 FAIL the run ended by signal 6", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("; expected"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("; on the list of flakes"), std::string::npos) << lines[2];
+    EXPECT_NE(run.out.find("\nflakes listed that did not fail here, perhaps stale: Demo0[5]\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(Lines(run.out).back(),
+              "quillory-validate: pass, 1 passed, 0 failed, 0 crashed, 0 timed out, 1 flaky, 1 "
+              "expected failures, 0 unexpected passes, 1 skipped, 0 missing, exit_code: 0");
+}
+
+// Four shards, each its own job, check every demo once, with the whole run's results.
+TEST(RunnerStates, ShardsTogetherAreTheWholeRun) {
+    auto results = [](std::vector<std::string> more) {
+        std::vector<std::string> args = {"--validate", "--headless", "--jobs", "2"};
+        for (int demo = 1; demo <= 9; ++demo)
+            args.insert(args.end(), {"--demo", std::to_string(demo)});
+        args.insert(args.end(), more.begin(), more.end());
+        test::RunResult run = test::RunQuillory(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return DemoLines(run.out);
+    };
+    std::vector<std::string> whole = results({}), shards;
+    for (int start = 1; start <= 4; ++start) {
+        std::vector<std::string> shard =
+            results({"--fraction", "4", "--fraction-start", std::to_string(start)});
+        EXPECT_EQ(shard.size(), start == 1 ? 3u : 2u);
+        shards.insert(shards.end(), shard.begin(), shard.end());
+    }
+    std::sort(shards.begin(), shards.end());
+    EXPECT_EQ(shards, whole);
+    test::RunResult beyond =
+        test::RunQuillory({"--validate", "--fraction", "2", "--fraction-start", "3"});
+    EXPECT_EQ(beyond.status, 2);
+    EXPECT_NE(beyond.err.find("--fraction-start 3 is beyond --fraction 2"), std::string::npos)
+        << beyond.err;
 }
 
 } // namespace
