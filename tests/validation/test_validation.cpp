@@ -679,6 +679,31 @@ TEST(RunnerStates, AHangACrashAndAFlakeAreToldApartAndListed) {
     EXPECT_NE(xml.find("<error type=\"timeout\" message=\"Demo18 TIMEOUT"), std::string::npos);
     EXPECT_NE(xml.find("<error type=\"crash\" message=\"Demo20 CRASH"), std::string::npos);
     EXPECT_NE(xml.find("errors=\"2\""), std::string::npos);
+    // As CI servers read it: valid against what their JUnit readers accept, and each case's
+    // result as junitparser sees it. A <testsuites> that counts skipped tests is not.
+    const char* read = "import sys\n"
+                       "from lxml import etree\n"
+                       "from junitparser import JUnitXml\n"
+                       "schema = etree.XMLSchema(etree.parse(sys.argv[1]))\n"
+                       "if not schema.validate(etree.parse(sys.argv[2])):\n"
+                       "    sys.exit('invalid: ' + str(schema.error_log.last_error))\n"
+                       "for suite in JUnitXml.fromfile(sys.argv[2]):\n"
+                       "    for case in suite:\n"
+                       "        kinds = [type(r).__name__ for r in case.result]\n"
+                       "        print(case.name, ','.join(kinds) or 'Pass')\n";
+    const std::string schema = QUILLORY_SOURCE_DIR "/tests/validation/junit_reports.xsd";
+    // Debian's Python, which has the packages: another python3 may come first in PATH.
+    test::RunResult junit =
+        test::Run({"/usr/bin/python3", "-c", read, schema, (results / "results.xml").string()});
+    EXPECT_EQ(junit.status, 0) << junit.err;
+    EXPECT_EQ(junit.out, "Demo18 Error\nDemo20 Error\nDemo27 Pass\nDemo01 Pass\n") << junit.err;
+    std::string counted = xml;
+    counted.replace(counted.find("<testsuites "), 12, "<testsuites skipped=\"0\" ");
+    WriteText(dir.path() / "counted.xml", counted);
+    junit =
+        test::Run({"/usr/bin/python3", "-c", read, schema, (dir.path() / "counted.xml").string()});
+    EXPECT_NE(junit.status, 0);
+    EXPECT_NE(junit.err.find("invalid:"), std::string::npos) << junit.err;
 
     // The run's own list of failures checked in, the flake listed (and one that never fails),
     // the hanging demo skipped: every result is as expected.
