@@ -90,6 +90,17 @@ bool WriteText(const fs::path& file, const std::string& text, std::string& error
     return false;
 }
 
+// A folder of its own: piglit takes the first file named "result..." in a folder as the run.
+bool WritePiglitResults(const fs::path& folder, const std::string& text, std::string& error) {
+    std::error_code ec;
+    fs::create_directory(folder, ec);
+    if (ec) {
+        error = "cannot make " + EscapeControls(folder.string()) + ": " + ec.message();
+        return false;
+    }
+    return WriteText(folder / "results.json", text, error);
+}
+
 bool WritePicture(const fs::path& folder, const std::string& name, const Picture& picture,
                   std::string& written, std::string& error) {
     if (picture.width <= 0 || picture.height <= 0)
@@ -331,6 +342,8 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
     const ReferenceIndex referenceIndex = IndexReferences(references);
     std::vector<Running> running;
     const Clock::time_point started = Clock::now();
+    const double startedAt =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     // Demos with an unexpected result, to be run again before the next new one.
     std::deque<std::size_t> again;
     std::vector<bool> flakeSeen(flakes.patterns.size(), false);
@@ -507,7 +520,8 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
         written = WriteText(results / "results.xml", JUnitText(run), error) &&
                   WriteText(results / "index.html", ResultsPageText(run), error) &&
                   WriteText(results / "results.csv", ResultsCsvText(run), error) &&
-                  WriteText(results / "failures.csv", FailuresCsvText(run), error);
+                  WriteText(results / "failures.csv", FailuresCsvText(run), error) &&
+                  WritePiglitResults(results / "piglit", PiglitResultsText(run, startedAt), error);
     if (written && !settings.report.empty())
         written = WriteGatheredReport(settings.report, run.demos, error);
     int status = 0;

@@ -1,6 +1,7 @@
 #include "launcher/validation_report.h"
 
 #include "demos/demo_index.h"
+#include "platform/json_text.h"
 #include "platform/wide.h"
 
 #include <algorithm>
@@ -317,6 +318,59 @@ std::string FailuresCsvText(const ValidationRun& run) {
         text += DemoName(d.demo) + "," + state + "\n";
     }
     return text;
+}
+
+std::string PiglitResultsText(const ValidationRun& run, double startSeconds) {
+    // Piglit knows no expected failure: what a run shows is what the driver did, and its summary
+    // compares runs for the changes. A flake passed in the end, with a warning.
+    auto status = [](Outcome outcome) {
+        switch (outcome) {
+        case Outcome::Ok:
+        case Outcome::UnexpectedPass:
+            return "pass";
+        case Outcome::Failed:
+        case Outcome::ExpectedFailure:
+            return "fail";
+        case Outcome::Crash:
+            return "crash";
+        case Outcome::Timeout:
+            return "timeout";
+        case Outcome::Flake:
+            return "warn";
+        case Outcome::Skip:
+        case Outcome::NotChecked:
+            return "skip";
+        }
+        return "fail";
+    };
+    auto time = [](double start, double end) {
+        return "{\"start\": " + Number(start, "%.3f") + ", \"end\": " + Number(end, "%.3f") +
+               ", \"__type__\": \"TimeAttribute\"}";
+    };
+    const RunInfo* driver = run.Driver();
+    std::string name = driver ? driver->renderer : "unknown driver";
+    std::string j = "{\n  \"__type__\": \"TestrunResult\",\n  \"results_version\": 10,\n";
+    j += "  \"name\": " + JsonQuoted(name) + ",\n";
+    j += "  \"info\": {\"system\": {\"renderer\": " + JsonQuoted(name) +
+         ", \"version\": " + JsonQuoted(driver ? driver->version : "") + "}},\n";
+    j += "  \"options\": {\"profile\": [\"quillory\"]},\n";
+    j += "  \"time_elapsed\": " + time(startSeconds, startSeconds + run.wallSeconds) + ",\n";
+    j += "  \"tests\": {";
+    bool first = true;
+    for (const DemoResult& d : run.demos) {
+        std::string lower = DemoName(d.demo);
+        lower[0] = 'd';
+        j += std::string(first ? "\n" : ",\n") + "    \"quillory@" + lower +
+             "\": {\"__type__\": \"TestResult\", \"result\": \"" + status(d.outcome) +
+             "\", \"out\": " + JsonQuoted(d.line) + ", \"err\": " + JsonQuoted(d.runFault) +
+             ", \"returncode\": " + (IsExpected(d.outcome) ? "0" : "1") +
+             ", \"command\": \"quillory --validate --demo " + std::to_string(d.demo) +
+             "\", \"environment\": \"\", \"dmesg\": \"\", \"pid\": [], \"time\": " +
+             time(0, d.seconds) + ", \"subtests\": {\"__type__\": \"Subtests\"}}";
+        first = false;
+    }
+    j += "\n  }\n}\n";
+    return j;
 }
 
 std::string FrameTimePlot(const std::vector<double>& frameMs) {

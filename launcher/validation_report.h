@@ -64,6 +64,10 @@ std::string ResultsCsvText(const ValidationRun& run);
 // failures.csv: the unexpected results only, as lines of a list of expected failures
 // ("DemoNN,Fail"), so that it can be checked in as the new list; an unexpected pass as a comment.
 std::string FailuresCsvText(const ValidationRun& run);
+// results.json as piglit writes its runs, so that its summaries read them: a test a demo,
+// "quillory@demoNN", with piglit's status for the result. `startSeconds`: the run's start, in
+// seconds since 1970.
+std::string PiglitResultsText(const ValidationRun& run, double startSeconds);
 // One page without scripts or anything from the network: pictures are the files beside it.
 std::string ResultsPageText(const ValidationRun& run);
 // The frame times as a small SVG line plot.

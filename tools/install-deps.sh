@@ -15,7 +15,7 @@ packages=(
 # The tests, benchmarks, fuzzing and formatting.
 if [ "${1:-}" != --program ]; then
   packages+=(
-    clang libclang-rt-14-dev clang-format pngcheck strace python3-lxml python3-junitparser
+    clang libclang-rt-14-dev clang-format pngcheck strace python3-lxml python3-junitparser piglit
     libgtest-dev libgmock-dev googletest libtag1-dev
     xvfb xauth x11-utils xdotool python3 groff-base chromium
     weston sway wtype grim

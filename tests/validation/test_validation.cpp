@@ -349,7 +349,7 @@ TEST(Validation, ResultsFolderExpectedFailuresAndReport) {
     EXPECT_EQ(files, (std::set<std::string>{
                          "demo23-0005-thumb.png", "demo23-0099-thumb.png", "demo03-0000-thumb.png",
                          "demo03-0000-got.png", "demo03-0000-ref.png", "demo03-0000-diff.png",
-                         "results.xml", "index.html", "results.csv", "failures.csv"}));
+                         "results.xml", "index.html", "results.csv", "failures.csv", "piglit"}));
     EXPECT_EQ(ReadText(results / "results.csv").substr(0, 20), "Demo03,ExpectedFail,");
     EXPECT_EQ(ReadText(results / "failures.csv"), "");
     EXPECT_EQ(ReadPicture(results / "demo03-0000-got.png").width, 800);
@@ -731,6 +731,38 @@ TEST(RunnerStates, AHangACrashAndAFlakeAreToldApartAndListed) {
     EXPECT_EQ(Lines(run.out).back(),
               "quillory-validate: pass, 1 passed, 0 failed, 0 crashed, 0 timed out, 1 flaky, 1 "
               "expected failures, 0 unexpected passes, 1 skipped, 0 missing, exit_code: 0");
+}
+
+// Two runs, before and after a driver lost fog, as piglit's own summaries read them: the
+// regression is listed, in the console and on the page.
+TEST(RunnerStates, PiglitSummariesTellTheRegressionBetweenTwoRuns) {
+    if (!test::InPath("piglit"))
+        GTEST_SKIP() << "piglit is not installed";
+    TempFolder dir;
+    fs::path before = dir.path() / "before", after = dir.path() / "after";
+    std::vector<std::string> args = {"--validate", "--headless", "--demo",          "1",
+                                     "--demo",     "18",         "--flake-retries", "0",
+                                     "--results"};
+    std::vector<std::string> first = args, second = args;
+    first.push_back(before.string());
+    second.push_back(after.string());
+    EXPECT_EQ(test::RunQuillory(first).status, 0);
+    EXPECT_EQ(test::RunQuillory(second, {"LD_PRELOAD=" QUILLORY_DROP_GL_LIBRARY,
+                                         "QUILLORY_DROP_GL=glEnable:0x0B60",
+                                         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"})
+                  .status,
+              1);
+    test::RunResult console =
+        test::Run({"piglit", "summary", "console", "-r", (before / "piglit").string(),
+                   (after / "piglit").string()});
+    EXPECT_EQ(console.status, 0) << console.err;
+    EXPECT_NE(console.out.find("quillory/demo18: pass fail"), std::string::npos) << console.out;
+    EXPECT_EQ(console.out.find("quillory/demo01"), std::string::npos) << console.out;
+    fs::path page = dir.path() / "page";
+    test::RunResult html = test::Run({"piglit", "summary", "html", page.string(),
+                                      (before / "piglit").string(), (after / "piglit").string()});
+    EXPECT_EQ(html.status, 0) << html.err;
+    EXPECT_NE(ReadText(page / "regressions.html").find("demo18"), std::string::npos);
 }
 
 // Four shards, each its own job, check every demo once, with the whole run's results.
