@@ -116,7 +116,7 @@ bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& r
     for (std::size_t i = 0; i < frames.size(); ++i) {
         FrameResult f;
         f.frame = frames[i];
-        Picture reference, small;
+        Picture reference;
         fs::path file = references / FrameFileName(result.demo, frames[i]);
         std::string why;
         if (rendered[i].width == 0) {
@@ -124,28 +124,29 @@ bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& r
         } else if (!ReadPngRgb(file, reference.width, reference.height, reference.rgb, &why)) {
             f.fault = "cannot read the reference " + EscapeControls(file.string()) + ": " + why;
         } else {
-            small = ShrinkPicture(rendered[i], kReferenceShrink);
-            FrameDifference d = CompareFrames(small, reference);
+            FrameDifference d = CompareFrames(rendered[i], reference);
             if (d.sizesDiffer)
                 f.fault = "the frame is " + std::to_string(rendered[i].width) + "x" +
                           std::to_string(rendered[i].height) + ", its reference was made at " +
-                          std::to_string(reference.width * kReferenceShrink) + "x" +
-                          std::to_string(reference.height * kReferenceShrink);
+                          std::to_string(reference.width) + "x" + std::to_string(reference.height);
             else if (!FrameMatches(d))
                 f.fault = Percent(d.offPercent) + " of pixels off, max " +
-                          std::to_string(d.maxDifference);
+                          std::to_string(d.maxDifference) + ", largest patch " +
+                          std::to_string(d.largestPatch) + " pixels";
         }
         f.failed = !f.fault.empty();
         if (!results.empty()) {
             int demo = result.demo;
-            if (!WritePicture(results, ResultName(demo, f.frame, "thumb"), small, f.thumb, error))
+            if (!WritePicture(results, ResultName(demo, f.frame, "thumb"),
+                              ShrinkPicture(rendered[i], kThumbnailShrink), f.thumb, error))
                 return false;
-            if (f.failed && (!WritePicture(results, ResultName(demo, f.frame, "got"), rendered[i],
-                                           f.got, error) ||
-                             !WritePicture(results, ResultName(demo, f.frame, "ref"), reference,
-                                           f.ref, error) ||
-                             !WritePicture(results, ResultName(demo, f.frame, "diff"),
-                                           DifferencePicture(small, reference), f.diff, error)))
+            if (f.failed &&
+                (!WritePicture(results, ResultName(demo, f.frame, "got"), rendered[i], f.got,
+                               error) ||
+                 !WritePicture(results, ResultName(demo, f.frame, "ref"), reference, f.ref,
+                               error) ||
+                 !WritePicture(results, ResultName(demo, f.frame, "diff"),
+                               DifferencePicture(rendered[i], reference), f.diff, error)))
                 return false;
         }
         result.frames.push_back(std::move(f));
@@ -452,10 +453,10 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
         // reference whole, old or new.
         std::string written;
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            Picture small = ShrinkPicture(run.frames[i], kReferenceShrink);
+            const Picture& frame = run.frames[i];
             std::string error;
-            if (!WritePng(folder / FrameFileName(demo, frames[i]), small.width, small.height, 3,
-                          small.rgb.data(), small.width * 3, error)) {
+            if (!WritePng(folder / FrameFileName(demo, frames[i]), frame.width, frame.height, 3,
+                          frame.rgb.data(), frame.width * 3, error)) {
                 if (!written.empty())
                     updated += (updated.empty() ? "" : ", ") + DemoName(demo) + " (frames " +
                                written + ")";
