@@ -276,6 +276,12 @@ GL_API void GL_APIENTRY glEnable(GLenum cap) {
     if (Pass("glEnable", cap)) {
         FORWARD(glEnable, void (*)(GLenum), cap);
     }
+    // The demos never call glFrontFace: "glFrontFace:=0x0900" sets it as culling is switched on.
+    if (const Fault* f = cap == GL_CULL_FACE ? Find("glFrontFace", false, 0) : nullptr;
+        f && f->op == '=') {
+        static auto frontFace = Next<void (*)(GLenum)>("glFrontFace");
+        frontFace(static_cast<GLenum>(f->amount));
+    }
 }
 
 GL_API void GL_APIENTRY glDisable(GLenum cap) {
@@ -326,7 +332,6 @@ GL_API void GL_APIENTRY glActiveTexture(GLenum texture) {
     }
 MODE_CALL(glShadeModel)
 MODE_CALL(glCullFace)
-MODE_CALL(glFrontFace)
 MODE_CALL(glDepthFunc)
 
 GL_API void GL_APIENTRY glBlendFunc(GLenum source, GLenum destination) {
