@@ -121,7 +121,10 @@ bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& r
         std::string why;
         if (rendered[i].width == 0) {
             f.fault = run.missing[i];
-        } else if (!ReadPngRgb(file, reference.width, reference.height, reference.rgb, &why)) {
+        } else if (!ReadPngRgb(file, reference.width, reference.height, reference.rgb, &why,
+                               // Held to the largest picture only: a plain frame of a large
+                               // screen packs smaller than an outside file's budget allows.
+                               PngOrigin::Ours)) {
             f.fault = "cannot read the reference " + EscapeControls(file.string()) + ": " + why;
         } else {
             FrameDifference d = CompareFrames(rendered[i], reference);
