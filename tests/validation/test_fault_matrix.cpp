@@ -188,4 +188,36 @@ TEST(FaultMatrix, WhatAConformantDriverMayChangePasses) {
     RunRows(kHarmless, std::size(kHarmless));
 }
 
+// The other side with real drivers of Mesa's: softpipe, a rasteriser of its own, puts up to 80
+// edge pixels of a frame elsewhere than llvmpipe (Demo03, Demo19) and passes but for its listed
+// fault; zink differs at two pixels of Demo32's frame 499.
+TEST(FaultMatrix, RealDriversPassWhereTheirEdgesFallElsewhere) {
+    struct Case {
+        const char* driver;
+        std::vector<std::string> environment;
+        std::vector<std::string> demos;
+    };
+    const std::string expect = std::string(QUILLORY_SOURCE_DIR) + "/data/expectations/softpipe.txt";
+    const Case cases[] = {
+        {"softpipe",
+         {"GALLIUM_DRIVER=softpipe"},
+         {"--demo", "3", "--demo", "4", "--demo", "16", "--demo", "19", "--demo", "29", "--expect",
+          expect}},
+        {"zink",
+         {"LIBGL_ALWAYS_SOFTWARE=1", "GALLIUM_DRIVER=zink"},
+         {"--demo", "32", "--demo", "3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        std::vector<std::string> args = {"--validate", "--headless", "--jobs", "2"};
+        args.insert(args.end(), c.demos.begin(), c.demos.end());
+        test::RunResult run = test::RunQuillory(args, c.environment);
+        if (run.out.find(std::string("renderer: ") + c.driver) == std::string::npos) {
+            std::printf("%s is not there: %s\n", c.driver, run.out.substr(0, 200).c_str());
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+    }
+}
+
 } // namespace
