@@ -116,7 +116,8 @@ bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& r
     for (std::size_t i = 0; i < frames.size(); ++i) {
         FrameResult f;
         f.frame = frames[i];
-        Picture reference;
+        Picture reference, small;
+        const Picture& drawn = rendered[i];
         fs::path file = references / FrameFileName(result.demo, frames[i]);
         std::string why;
         if (rendered[i].width == 0) {
@@ -127,7 +128,8 @@ bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& r
                                PngOrigin::Ours)) {
             f.fault = "cannot read the reference " + EscapeControls(file.string()) + ": " + why;
         } else {
-            FrameDifference d = CompareFrames(rendered[i], reference);
+            small = ShrinkPicture(drawn, kThumbnailShrink);
+            FrameDifference d = CompareFrames(drawn, reference);
             if (d.sizesDiffer)
                 f.fault = "the frame is " + std::to_string(rendered[i].width) + "x" +
                           std::to_string(rendered[i].height) + ", its reference was made at " +
@@ -140,16 +142,14 @@ bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& r
         f.failed = !f.fault.empty();
         if (!results.empty()) {
             int demo = result.demo;
-            if (!WritePicture(results, ResultName(demo, f.frame, "thumb"),
-                              ShrinkPicture(rendered[i], kThumbnailShrink), f.thumb, error))
+            if (!WritePicture(results, ResultName(demo, f.frame, "thumb"), small, f.thumb, error))
                 return false;
-            if (f.failed &&
-                (!WritePicture(results, ResultName(demo, f.frame, "got"), rendered[i], f.got,
-                               error) ||
-                 !WritePicture(results, ResultName(demo, f.frame, "ref"), reference, f.ref,
-                               error) ||
-                 !WritePicture(results, ResultName(demo, f.frame, "diff"),
-                               DifferencePicture(rendered[i], reference), f.diff, error)))
+            if (f.failed && (!WritePicture(results, ResultName(demo, f.frame, "got"), rendered[i],
+                                           f.got, error) ||
+                             !WritePicture(results, ResultName(demo, f.frame, "ref"), reference,
+                                           f.ref, error) ||
+                             !WritePicture(results, ResultName(demo, f.frame, "diff"),
+                                           DifferencePicture(drawn, reference), f.diff, error)))
                 return false;
         }
         result.frames.push_back(std::move(f));
