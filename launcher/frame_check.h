@@ -17,13 +17,16 @@ struct Picture {
 Picture ShrinkPicture(const Picture& picture, int factor);
 
 // A pixel matches when it is within kColourTolerance of the pixel at its place in the other
-// picture, in every channel, or within it of a colour between that pixel and one of its eight
-// neighbours: a sample a pixel or less over, as another rasteriser's rounding of an edge or of an
-// interpolated colour gives. Where the other picture is flat there is nothing between, so the
+// picture, in every channel, or within it of the range the other picture's 3 x 3 pixels around
+// it span: a sample a pixel or less over, as another rasteriser's rounding of an edge or of an
+// interpolated colour gives. Where the other picture is flat the range is one colour, so the
 // allowance lives at edges and gradients only. Both pictures are looked at both ways, so that
-// what one lacks counts as much as what it has too much of. A frame fails when its off pixels
-// touch one another (8-connected) in a patch of more than kMaxSpeckPixels, or when there are
-// more than kMaxSpecks patches at all.
+// what one lacks counts as much as what it has too much of. Off pixels that touch (8-connected)
+// form a patch; a patch shows when it holds a 2 x 2 block of off pixels or more than
+// kMaxSpeckPixels off pixels where one picture has no edge. A frame fails on a patch that shows
+// or on more than kMaxSpecks specks, the small patches not all on edges; a line one pixel thick
+// along an edge of both pictures passes, as the outermost samples of a textured triangle a pixel
+// over take another part of the texture.
 struct FrameDifference {
     bool sizesDiffer = false;
     long offPixels = 0;
@@ -45,8 +48,8 @@ inline constexpr int kMaxSpecks = 24;
 inline constexpr int kEdgeContrast = 32;
 
 FrameDifference CompareFrames(const Picture& frame, const Picture& reference);
-// Where and how much they differ, at their size: the reference dimmed to grey, an off pixel in
-// red growing brighter with the difference (yellow when it is a speck the check allows), one
-// within the allowances but not exact in dark blue. Empty when the sizes differ.
+// Where and how much they differ, at their size: the reference dimmed to grey, a patch that
+// shows in red growing brighter with the difference, any other off pixel in yellow, one within
+// the allowances but not exact in dark blue. Empty when the sizes differ.
 Picture DifferencePicture(const Picture& frame, const Picture& reference);
 bool FrameMatches(const FrameDifference& difference);
