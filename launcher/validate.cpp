@@ -132,23 +132,27 @@ bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& r
         FrameResult f;
         f.frame = frames[i];
         Picture reference, small;
+        const Picture& drawn = rendered[i];
         fs::path file = references / FrameFileName(result.demo, frames[i]);
         std::string why;
         if (rendered[i].width == 0) {
             f.fault = run.missing[i];
-        } else if (!ReadPngRgb(file, reference.width, reference.height, reference.rgb, &why)) {
+        } else if (!ReadPngRgb(file, reference.width, reference.height, reference.rgb, &why,
+                               // Held to the largest picture only: a plain frame of a large
+                               // screen packs smaller than an outside file's budget allows.
+                               PngOrigin::Ours)) {
             f.fault = "cannot read the reference " + EscapeControls(file.string()) + ": " + why;
         } else {
-            small = ShrinkPicture(rendered[i], kReferenceShrink);
-            FrameDifference d = CompareFrames(small, reference);
+            small = ShrinkPicture(drawn, kThumbnailShrink);
+            FrameDifference d = CompareFrames(drawn, reference);
             if (d.sizesDiffer)
                 f.fault = "the frame is " + std::to_string(rendered[i].width) + "x" +
                           std::to_string(rendered[i].height) + ", its reference was made at " +
-                          std::to_string(reference.width * kReferenceShrink) + "x" +
-                          std::to_string(reference.height * kReferenceShrink);
+                          std::to_string(reference.width) + "x" + std::to_string(reference.height);
             else if (!FrameMatches(d))
                 f.fault = Percent(d.offPercent) + " of pixels off, max " +
-                          std::to_string(d.maxDifference);
+                          std::to_string(d.maxDifference) + ", largest patch " +
+                          std::to_string(d.largestPatch) + " pixels";
         }
         f.failed = !f.fault.empty();
         if (!results.empty()) {
@@ -160,7 +164,7 @@ bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& r
                              !WritePicture(results, ResultName(demo, f.frame, "ref"), reference,
                                            f.ref, error) ||
                              !WritePicture(results, ResultName(demo, f.frame, "diff"),
-                                           DifferencePicture(small, reference), f.diff, error)))
+                                           DifferencePicture(drawn, reference), f.diff, error)))
                 return false;
         }
         result.frames.push_back(std::move(f));
@@ -591,10 +595,10 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
         // reference whole, old or new.
         std::string written;
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            Picture small = ShrinkPicture(run.frames[i], kReferenceShrink);
+            const Picture& frame = run.frames[i];
             std::string error;
-            if (!WritePng(folder / FrameFileName(demo, frames[i]), small.width, small.height, 3,
-                          small.rgb.data(), small.width * 3, error)) {
+            if (!WritePng(folder / FrameFileName(demo, frames[i]), frame.width, frame.height, 3,
+                          frame.rgb.data(), frame.width * 3, error)) {
                 if (!written.empty())
                     updated += (updated.empty() ? "" : ", ") + DemoName(demo) + " (frames " +
                                written + ")";

@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <vector>
 
-// References are frames made this much smaller in each direction.
-inline constexpr int kReferenceShrink = 4;
+// References are frames at their full size; the results folder's thumbnails are this much
+// smaller in each direction.
+inline constexpr int kThumbnailShrink = 4;
 
 // The folder "references" where the program's data is found (platform/data_folders.h): beside
 // the program in a build, which links the repository's there; in share/quillory when installed.
@@ -32,7 +33,7 @@ struct ValidateSettings {
 int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& settings,
                        const FreshRunOptions& options);
 
-// Renders the kept frames of each demo off screen and writes them shrunk into the folder,
+// Renders the kept frames of each demo off screen and writes them into the folder,
 // replacing the demo's earlier references. Status 0, or 1 with a message.
 int RunMakeReferencesCommand(const std::vector<int>& demos, const std::filesystem::path& folder,
                              const FreshRunOptions& options);

@@ -273,7 +273,17 @@ TEST(FreshRuns, ALargeScreensFramesAreReadBack) {
         {"--make-references", out.path().string(), "--demo", "1", "--screen", "3840x2160"},
         {tmp.Variable()});
     EXPECT_EQ(made.status, 0) << made.err;
-    EXPECT_EQ(test::ReadPng(out.path() / FrameFileName(1, 0)).width, 3840 / 4);
+    // References are kept at the frame's size, and read back at it.
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    EXPECT_TRUE(
+        ReadPngRgb(out.path() / FrameFileName(1, 0), width, height, rgb, nullptr, PngOrigin::Ours));
+    EXPECT_EQ(width, 3840);
+    EXPECT_EQ(height, 2160);
+    run = test::RunQuillory({"--validate", "--headless", "--demo", "1", "--screen", "3840x2160",
+                             "--references", out.path().string()},
+                            {tmp.Variable()});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 
 // A worker tells its parent why it could not serve a run, and ends with status 1.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -85,8 +86,34 @@ template <class F> Picture Changed(Picture p, F change) {
     return p;
 }
 
+// A picture with a few pixels set to one colour, listed as x, y pairs.
+Picture WithPixels(Picture p, std::initializer_list<std::pair<int, int>> pixels,
+                   std::uint8_t value = 255) {
+    for (auto [x, y] : pixels)
+        std::fill_n(&p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3], 3, value);
+    return p;
+}
+
 TEST(FrameCheck, AbsorbsDriverRoundingButCatchesWrongPictures) {
     const Picture reference = Scene();
+    auto shifted = [&](int dx) {
+        return Changed(reference, [&, dx](Picture&, int x, int y, std::uint8_t* px) {
+            const std::uint8_t* from = &reference.rgb[(y * 200 + std::clamp(x - dx, 0, 199)) * 3];
+            std::copy_n(from, 3, px);
+        });
+    };
+    auto lighter = [&](int levels) {
+        return Changed(reference, [levels](Picture&, int, int, std::uint8_t* px) {
+            for (int c = 0; c < 3; ++c)
+                px[c] = static_cast<std::uint8_t>(std::clamp(px[c] + levels, 0, 255));
+        });
+    };
+    std::vector<std::pair<int, int>> scattered;
+    for (int i = 0; i < kMaxSpecks + 1; ++i)
+        scattered.push_back({5 + (i % 8) * 20, 5 + (i / 8) * 3});
+    Picture manySpecks = reference;
+    for (auto [x, y] : scattered)
+        manySpecks = WithPixels(manySpecks, {{x, y}});
     struct Case {
         const char* what;
         Picture frame;
@@ -94,21 +121,41 @@ TEST(FrameCheck, AbsorbsDriverRoundingButCatchesWrongPictures) {
     };
     const Case cases[] = {
         {"the same", reference, true},
-        {"every edge a pixel to the right",
+        {"every edge a pixel to the right", shifted(1), true},
+        {"every edge half a pixel over (in-between shades)",
          Changed(reference,
                  [&](Picture&, int x, int y, std::uint8_t* px) {
-                     const std::uint8_t* from = &reference.rgb[(y * 200 + std::max(0, x - 1)) * 3];
-                     std::copy_n(from, 3, px);
+                     const std::uint8_t* a = &reference.rgb[(y * 200 + x) * 3];
+                     const std::uint8_t* b = &reference.rgb[(y * 200 + std::max(0, x - 1)) * 3];
+                     for (int c = 0; c < 3; ++c)
+                         px[c] = static_cast<std::uint8_t>((a[c] + b[c] + 1) / 2);
                  }),
          true},
-        {"shades a few steps off",
+        {"shades up to 4 levels off",
          Changed(reference,
                  [](Picture&, int x, int y, std::uint8_t* px) {
-                     int step = (x * 7 + y * 13) % 17 - 8;
+                     int step = (x * 7 + y * 13) % 9 - 4;
                      for (int c = 0; c < 3; ++c)
                          px[c] = static_cast<std::uint8_t>(std::clamp(px[c] + step, 0, 255));
                  }),
          true},
+        {"a lone pixel lit in the background", WithPixels(reference, {{10, 10}}), true},
+        {"three lone pixels in a row", WithPixels(reference, {{10, 10}, {11, 10}, {12, 10}}), true},
+        // The colour a sample a pixel over may take at a textured edge: the texture's far side.
+        {"a new colour along the square's edge",
+         Changed(reference,
+                 [](Picture&, int x, int y, std::uint8_t* px) {
+                     if (x >= 30 && x < 90 && y == 20)
+                         px[0] = 250, px[1] = 0, px[2] = 250;
+                 }),
+         true},
+        {"every edge two pixels to the right", shifted(2), false},
+        {"8 levels lighter everywhere", lighter(8), false},
+        {"a 2 x 2 patch in the background",
+         WithPixels(reference, {{10, 10}, {11, 10}, {10, 11}, {11, 11}}), false},
+        {"four pixels in a row in the background",
+         WithPixels(reference, {{10, 10}, {11, 10}, {12, 10}, {13, 10}}), false},
+        {"more lone pixels than a rasteriser's slivers make", manySpecks, false},
         {"mirrored (a wrong transform)",
          Changed(reference,
                  [&](Picture&, int x, int y, std::uint8_t* px) {
@@ -141,9 +188,15 @@ TEST(FrameCheck, AbsorbsDriverRoundingButCatchesWrongPictures) {
          false},
     };
     for (const Case& c : cases) {
-        FrameDifference d = CompareFrames(c.frame, reference);
-        EXPECT_EQ(FrameMatches(d), c.matches)
-            << c.what << ": " << d.offPercent << "% off, max " << d.maxDifference;
+        // Either way round: what one picture lacks counts as what the other has too much of.
+        for (bool swapped : {false, true}) {
+            FrameDifference d =
+                swapped ? CompareFrames(reference, c.frame) : CompareFrames(c.frame, reference);
+            EXPECT_EQ(FrameMatches(d), c.matches)
+                << c.what << (swapped ? " (swapped)" : "") << ": " << d.offPixels << " off in "
+                << d.patches << " patches, " << d.visiblePatches << " visible (largest "
+                << d.largestPatch << "), " << d.specks << " specks, max " << d.maxDifference;
+        }
     }
     Picture smaller{100, 60, std::vector<std::uint8_t>(100 * 60 * 3)};
     EXPECT_TRUE(CompareFrames(smaller, reference).sizesDiffer);

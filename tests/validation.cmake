@@ -1,8 +1,9 @@
 # Validation as a driver engineer uses it, in a suite of its own: most of its tests run the
 # program over several demos, a browser or a driver of Mesa's, and would lengthen the ordinary
-# suite's whole run. One of them puts a library in front of the GL that drops a call
-# (LD_PRELOAD), so that the demos using it fail; another runs the smallest GL cases behind a
-# driver's disagreement with the reference frames under each driver.
+# suite's whole run. Some put a library in front of the GL (LD_PRELOAD) that drops or changes
+# calls, so that the demos using them fail, or pass when the change is one a conformant driver
+# may make (the fault matrix); another runs the smallest GL cases behind a driver's disagreement
+# with the reference frames under each driver.
 add_library(quillory_drop_gl MODULE validation/drop_gl_call.cpp)
 target_link_libraries(quillory_drop_gl PRIVATE ${CMAKE_DL_LIBS})
 target_include_directories(quillory_drop_gl PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -31,7 +32,8 @@ add_executable(quillory_driver_case validation/driver_case.cpp)
 target_link_libraries(quillory_driver_case PRIVATE PkgConfig::EGL PkgConfig::GLES1)
 target_include_directories(quillory_driver_case PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
-add_executable(quillory_validation_tests validation/test_validation.cpp support/test_support.cpp)
+add_executable(quillory_validation_tests validation/test_validation.cpp
+    validation/test_fault_matrix.cpp support/test_support.cpp)
 target_include_directories(quillory_validation_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(quillory_validation_tests PRIVATE quillory_core GTest::gtest GTest::gtest_main)
 target_compile_definitions(quillory_validation_tests PRIVATE

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the reference frames that --validate compares with: the kept frames of every demo (its
-# record's checkedFrames), rendered off screen on llvmpipe with the virtual clock, a quarter of
-# their size each way, into data/references/. Run it after a demo lands or changes its frames,
+# record's checkedFrames), rendered off screen on llvmpipe with the virtual clock, at their full
+# size, into data/references/. Run it after a demo lands or changes its frames,
 # look at what changed, and commit it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

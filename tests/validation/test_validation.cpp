@@ -188,22 +188,28 @@ TEST(Expectations, ClassifyFailuresAgainstTheList) {
 }
 
 TEST(FrameCheck, DifferencePictureShowsWhereAndHowMuch) {
-    Picture reference{4, 1, std::vector<std::uint8_t>(12, 100)};
+    Picture reference{6, 2, std::vector<std::uint8_t>(36, 100)};
+    auto at = [](Picture& p, int x, int y) { return &p.rgb[(y * 6 + x) * 3]; };
     Picture frame = reference;
-    frame.rgb[3 * 3] = 100 + 20; // within the tolerance
-    Picture far = frame;
-    for (int x = 0; x < 2; ++x) // two pixels far off, so that no neighbour excuses them
-        far.rgb[x * 3 + 1] = 250;
+    at(frame, 5, 0)[0] = 100 + kColourTolerance; // within the tolerance
+    at(frame, 4, 1)[1] = 250;                    // a lone pixel: a speck the check allows
+    for (int y = 0; y < 2; ++y)                  // a 2 x 2 patch far off: it shows
+        for (int x = 0; x < 2; ++x)
+            at(frame, x, y)[1] = 250;
     Picture same = DifferencePicture(reference, reference);
-    Picture near = DifferencePicture(frame, reference);
-    Picture off = DifferencePicture(far, reference);
-    ASSERT_EQ(off.width, 4);
-    // Equal: grey; within the tolerance: blue above grey; beyond it: red, brighter the more.
+    Picture diff = DifferencePicture(frame, reference);
+    ASSERT_EQ(diff.width, 6);
+    // Equal: grey; within the tolerance: blue above grey; a speck: yellow; a patch that shows:
+    // red, brighter the more.
     EXPECT_EQ(same.rgb[0], same.rgb[2]);
-    EXPECT_GT(near.rgb[3 * 3 + 2], near.rgb[3 * 3]);
-    EXPECT_EQ(near.rgb[0], same.rgb[0]);
-    EXPECT_GE(off.rgb[0], 128 + 150 / 2);
-    EXPECT_EQ(off.rgb[1], 0);
+    EXPECT_GT(at(diff, 5, 0)[2], at(diff, 5, 0)[0]);
+    EXPECT_EQ(at(diff, 3, 0)[0], same.rgb[0]);
+    EXPECT_GE(at(diff, 4, 1)[0], 128 + 150 / 2);
+    EXPECT_EQ(at(diff, 4, 1)[1], at(diff, 4, 1)[0]);
+    EXPECT_EQ(at(diff, 4, 1)[2], 0);
+    EXPECT_GE(at(diff, 1, 1)[0], 128 + 150 / 2);
+    EXPECT_EQ(at(diff, 1, 1)[1], 0);
+    EXPECT_FALSE(FrameMatches(CompareFrames(frame, reference)));
     EXPECT_EQ(DifferencePicture(frame, Picture{3, 1, std::vector<std::uint8_t>(9)}).width, 0);
 }
 
@@ -353,7 +359,8 @@ TEST(Validation, ResultsFolderExpectedFailuresAndReport) {
     EXPECT_EQ(ReadText(results / "results.csv").substr(0, 20), "Demo03,ExpectedFail,");
     EXPECT_EQ(ReadText(results / "failures.csv"), "");
     EXPECT_EQ(ReadPicture(results / "demo03-0000-got.png").width, 800);
-    EXPECT_EQ(ReadPicture(results / "demo03-0000-diff.png").width, 200);
+    EXPECT_EQ(ReadPicture(results / "demo03-0000-diff.png").width, 800);
+    EXPECT_EQ(ReadPicture(results / "demo03-0000-thumb.png").width, 200);
     std::string xml = ReadText(results / "results.xml");
     EXPECT_NE(xml.find("<testcase classname=\"quillory.validate\" name=\"Demo03\""),
               std::string::npos);
