@@ -295,8 +295,11 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
     std::size_t next = 0, printed = 0;
     bool headerShown = false, progressShown = false;
     std::string error;
+    // One run alone until a worker has answered: a driver that cannot start then says so once,
+    // not once a worker.
+    bool answered = false;
     while (printed < count) {
-        while (running.size() < jobs && next < count) {
+        while (running.size() < (answered ? jobs : 1) && next < count) {
             std::size_t i = next++;
             run.demos[i].demo = demos[i];
             frames[i] = ReferenceFrames(referenceIndex, demos[i]);
@@ -325,6 +328,7 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
             DemoResult& result = run.demos[r.index];
             result.seconds = std::chrono::duration<double>(Clock::now() - r.start).count();
             FreshRun fresh = r.run->Collect();
+            answered = true;
             // Every run would meet it: the command ends with its one line, the other workers
             // with it.
             if (fresh.endsAll) {

@@ -4,6 +4,7 @@
 #include "platform/types.h"
 
 #include <EGL/egl.h>
+#include <string>
 
 extern EGLDisplay g_eglDisplay;
 extern EGLContext g_eglContext;
@@ -19,3 +20,9 @@ void DestroyEGL();
 // (an 8-bit X screen, say), which no later InitEGL on it would change: the program then ends
 // with status 1 instead of going on. A missing EGL library is not such a failure.
 bool EglDisplayGivesNoConfiguration();
+
+// Where InitEGL's failures go, as one line ("quillory: EGL: ..."), in place of standard error;
+// null: standard error. A worker of fresh runs ends with it: a context that cannot be made for
+// one run cannot be for any. A display without a configuration is said as before.
+using EglFailureSink = void (*)(const std::string& line);
+void SendEglFailuresTo(EglFailureSink sink);

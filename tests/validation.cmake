@@ -17,7 +17,8 @@ add_executable(quillory_driver_case validation/driver_case.cpp)
 target_link_libraries(quillory_driver_case PRIVATE PkgConfig::EGL PkgConfig::GLES1)
 target_include_directories(quillory_driver_case PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
-add_executable(quillory_validation_tests validation/test_validation.cpp support/test_support.cpp)
+add_executable(quillory_validation_tests validation/test_validation.cpp
+    validation/test_validation_trust.cpp support/test_support.cpp)
 target_include_directories(quillory_validation_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(quillory_validation_tests PRIVATE quillory_core GTest::gtest GTest::gtest_main)
 target_compile_definitions(quillory_validation_tests PRIVATE
