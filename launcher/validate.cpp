@@ -2,6 +2,7 @@
 
 #include "demos/demo_index.h"
 #include "demos/frame_name.h"
+#include "launcher/driver_checks.h"
 #include "launcher/expectations.h"
 #include "launcher/validation_report.h"
 #include "platform/data_folders.h"
@@ -112,6 +113,8 @@ bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& r
     result.info = ParseRunInfo(run.report);
     if (!result.runFault.empty())
         return true;
+    if (result.info.known)
+        result.glFault = GlErrorFault(*FindDemo(result.demo), result.info.glErrors);
     std::vector<Picture>& rendered = run.frames;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         FrameResult f;
@@ -157,14 +160,15 @@ bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& r
 void Conclude(DemoResult& r, const std::vector<Expectation>& expected, bool expecting,
               bool checked) {
     std::vector<int> failedFrames;
-    std::string faults = r.runFault;
+    std::string faults = r.runFault.empty() ? r.glFault : r.runFault;
     for (const FrameResult& f : r.frames)
         if (f.failed) {
             failedFrames.push_back(f.frame);
             faults += (faults.empty() ? "" : "; ") + ("frame " + std::to_string(f.frame) + ": ") +
                       f.fault;
         }
-    r.outcome = checked ? Classify(r.demo, failedFrames, !r.runFault.empty(), expected, r.reason)
+    bool runFailed = !r.runFault.empty() || !r.glFault.empty();
+    r.outcome = checked ? Classify(r.demo, failedFrames, runFailed, expected, r.reason)
                         : Outcome::NotChecked;
     std::string exercises = " (exercises: " + std::string(FindDemo(r.demo)->features) + ")";
     std::string because = r.reason.empty() ? "" : ": " + r.reason;

@@ -128,6 +128,16 @@ RunInfo ParseRunInfo(std::string_view report) {
         c.stencil = IntAt(object, "stencil");
         std::snprintf(c.surfaces, sizeof c.surfaces, "%s", StringAt(object, "surface").c_str());
     }
+    if (std::size_t at = ValueAt(record, "gl_errors");
+        at != std::string_view::npos && record[at] == '[') {
+        std::string_view errors = record.substr(at, record.find(']', at) - at);
+        for (std::size_t brace = errors.find('{'); brace != std::string_view::npos;
+             brace = errors.find('{', brace + 1)) {
+            std::string_view object = errors.substr(brace, errors.find('}', brace) - brace);
+            info.glErrors.push_back({static_cast<unsigned>(IntAt(object, "code")),
+                                     IntAt(object, "first_frame"), IntAt(object, "frame_count")});
+        }
+    }
     for (std::size_t at = list + 13; at < close;) {
         char* end = nullptr;
         std::string number(report.substr(at, std::min<std::size_t>(24, close - at)));

@@ -16,6 +16,7 @@ struct RunInfo {
     std::string renderer, version;
     EglConfigSummary config;
     std::vector<double> frameMs;
+    std::vector<GlErrorSeen> glErrors;
     std::string record; // the record's JSON text, for a gathered report
 };
 RunInfo ParseRunInfo(std::string_view report);
@@ -37,6 +38,7 @@ struct DemoResult {
     std::string line;     // as printed
     std::string reason;   // the list of expected failures' reason
     std::string runFault; // a failure that is no frame's
+    std::string glFault;  // the GL errors raised, against those the demo raises on purpose
     std::vector<FrameResult> frames;
     RunInfo info;
     double seconds = 0;

@@ -13,6 +13,16 @@ if(QUILLORY_SANITIZE)
     target_link_options(quillory_drop_gl PRIVATE -fno-sanitize=all)
 endif()
 
+# A driver that gets GL's errors wrong: a bad frustum accepted, an error after a chosen call.
+add_library(quillory_gl_error_faults MODULE validation/gl_error_faults.cpp)
+target_link_libraries(quillory_gl_error_faults PRIVATE ${CMAKE_DL_LIBS})
+target_include_directories(quillory_gl_error_faults PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+set_target_properties(quillory_gl_error_faults PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET default)
+if(QUILLORY_SANITIZE)
+    target_compile_options(quillory_gl_error_faults PRIVATE -fno-sanitize=all)
+    target_link_options(quillory_gl_error_faults PRIVATE -fno-sanitize=all)
+endif()
+
 add_executable(quillory_driver_case validation/driver_case.cpp)
 target_link_libraries(quillory_driver_case PRIVATE PkgConfig::EGL PkgConfig::GLES1)
 target_include_directories(quillory_driver_case PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -26,6 +36,8 @@ target_compile_definitions(quillory_validation_tests PRIVATE
     QUILLORY_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QUILLORY_BUILD_DIR="${CMAKE_BINARY_DIR}"
     QUILLORY_DROP_GL_LIBRARY="$<TARGET_FILE:quillory_drop_gl>"
+    QUILLORY_GL_ERROR_FAULTS_LIBRARY="$<TARGET_FILE:quillory_gl_error_faults>"
     QUILLORY_DRIVER_CASE="$<TARGET_FILE:quillory_driver_case>")
-add_dependencies(quillory_validation_tests quillory quillory_drop_gl quillory_driver_case)
+add_dependencies(quillory_validation_tests quillory quillory_drop_gl quillory_gl_error_faults
+                 quillory_driver_case)
 gtest_discover_tests(quillory_validation_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
