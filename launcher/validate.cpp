@@ -107,7 +107,8 @@ std::string ResultName(int demo, int frame, const char* kind) {
 // Each frame of a finished run against its reference; the pictures written when there is a
 // results folder. False only when a picture could not be written.
 bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& references,
-                const fs::path& results, DemoResult& result, std::string& error) {
+                const EglConfigSummary& referenceConfig, const fs::path& results,
+                DemoResult& result, std::string& error) {
     if (!run.ran)
         result.runFault = run.error;
     result.info = ParseRunInfo(run.report);
@@ -115,6 +116,10 @@ bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& r
         return true;
     if (result.info.known)
         result.glFault = GlErrorFault(*FindDemo(result.demo), result.info.glErrors);
+    result.notCompared =
+        UncomparableFrames(*FindDemo(result.demo), result.info.config, referenceConfig);
+    if (!result.notCompared.empty())
+        return true;
     std::vector<Picture>& rendered = run.frames;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         FrameResult f;
@@ -168,6 +173,8 @@ void Conclude(DemoResult& r, const std::vector<Expectation>& expected, bool expe
                       f.fault;
         }
     bool runFailed = !r.runFault.empty() || !r.glFault.empty();
+    // Frames that cannot be compared are no failure of the driver's; its GL errors still are.
+    checked = checked && (r.notCompared.empty() || runFailed);
     r.outcome = checked ? Classify(r.demo, failedFrames, runFailed, expected, r.reason)
                         : Outcome::NotChecked;
     std::string exercises = " (exercises: " + std::string(FindDemo(r.demo)->features) + ")";
@@ -189,15 +196,27 @@ void Conclude(DemoResult& r, const std::vector<Expectation>& expected, bool expe
             DemoName(r.demo) + " ok, but expected to fail" + because + "; take it off the list";
         break;
     case Outcome::NotChecked:
-        r.line = DemoName(r.demo) + " no reference";
+        r.line = DemoName(r.demo) +
+                 (r.notCompared.empty() ? " no reference" : " not compared: " + r.notCompared);
         break;
     }
 }
 
-void PrintHeader(const RunInfo* driver) {
+void PrintHeader(const RunInfo* driver, const EglConfigSummary& referenceConfig) {
     std::printf("renderer: %s; %s\n", driver ? driver->renderer.c_str() : "unknown",
                 driver ? driver->version.c_str() : "GL version unknown");
     std::printf("EGL config: %s\n", driver ? EglConfigLine(driver->config).c_str() : "unknown");
+    // The runs asked for the references' sizes: a difference is the driver's lack of them.
+    if (driver && referenceConfig.id != 0) {
+        const EglConfigSummary& a = driver->config;
+        const EglConfigSummary& b = referenceConfig;
+        if (a.red != b.red || a.green != b.green || a.blue != b.blue || a.alpha != b.alpha ||
+            a.depth != b.depth || a.stencil != b.stencil) {
+            std::string line = EglConfigLine(b);
+            std::printf("references' EGL config: %s (none here has its sizes)\n",
+                        line.substr(line.find(": ") + 2).c_str());
+        }
+    }
 }
 
 // The JSON records of every run, as --report writes them.
@@ -271,6 +290,15 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
     const bool expecting = !settings.expectations.empty();
     FreshRunOptions options = freshOptions;
     options.timed = true;
+    EglConfigSummary referenceConfig;
+    if (std::string why; !ReadReferenceConfig(references, referenceConfig, why)) {
+        std::fprintf(stderr, "quillory: %s\n", why.c_str());
+        return 1;
+    }
+    // The runs draw as the references were drawn, where the driver can.
+    if (referenceConfig.id != 0)
+        for (const std::string& word : EglConfigOption(referenceConfig))
+            options.forwarded.push_back(word);
     const std::size_t count = demos.size();
     const std::size_t jobs = static_cast<std::size_t>(std::max(1, settings.jobs));
     const bool terminal = isatty(fileno(stdout));
@@ -342,7 +370,8 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
                 std::fprintf(stderr, "%s\n", fresh.error.c_str());
                 return 1;
             }
-            if (!CompareRun(fresh, frames[r.index], references, results, result, error)) {
+            if (!CompareRun(fresh, frames[r.index], references, referenceConfig, results, result,
+                            error)) {
                 std::fprintf(stderr, "%squillory: %s\n", progressShown ? "\n" : "", error.c_str());
                 return 1;
             }
@@ -358,7 +387,7 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
         for (; printed < count && done[printed]; ++printed) {
             const DemoResult& result = run.demos[printed];
             if (!headerShown && result.info.known) {
-                PrintHeader(&result.info);
+                PrintHeader(&result.info, referenceConfig);
                 headerShown = true;
             }
             std::printf("%s\n", result.line.c_str());
@@ -377,11 +406,12 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
     }
 
     int counts[5] = {};
-    std::string unchecked;
+    std::string unchecked, uncompared;
     for (const DemoResult& r : run.demos) {
         ++counts[static_cast<int>(r.outcome)];
+        std::string& list = r.notCompared.empty() ? unchecked : uncompared;
         if (r.outcome == Outcome::NotChecked)
-            unchecked += (unchecked.empty() ? "" : ", ") + DemoName(r.demo);
+            list += (list.empty() ? "" : ", ") + DemoName(r.demo);
     }
     int ok = counts[static_cast<int>(Outcome::Ok)];
     int newFailures = counts[static_cast<int>(Outcome::Failed)];
@@ -396,6 +426,8 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
         std::printf("%d ok, %d failed", ok, newFailures);
     if (!unchecked.empty())
         std::printf(", not checked (no reference): %s", unchecked.c_str());
+    if (!uncompared.empty())
+        std::printf(", not compared (EGL configuration): %s", uncompared.c_str());
     std::printf("\n");
     std::fflush(stdout);
 
@@ -410,8 +442,13 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
         return 1;
     }
     if (ok + newFailures + expectedFailures + unexpectedPasses == 0) {
-        std::fprintf(stderr, "quillory: no demo could be checked: %s has no reference for them\n",
-                     EscapeControls(references.string()).c_str());
+        if (unchecked.empty())
+            std::fprintf(stderr, "quillory: no demo could be checked: this driver has no EGL "
+                                 "configuration like the references'; validate other demos too\n");
+        else
+            std::fprintf(stderr,
+                         "quillory: no demo could be checked: %s has no reference for them\n",
+                         EscapeControls(references.string()).c_str());
         return 1;
     }
     return newFailures + unexpectedPasses > 0 ? 1 : 0;
@@ -432,13 +469,27 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
                      EscapeControls(folder.string()).c_str(), why.c_str());
         return 1;
     }
-    RunWorker worker(options);
+    // The frames are drawn with the configuration of the references already there, where the
+    // driver has it; the report says which they were drawn with.
+    EglConfigSummary kept, drawn;
+    if (std::string why; !ReadReferenceConfig(folder, kept, why)) {
+        std::fprintf(stderr, "quillory: %s\n", why.c_str());
+        return 1;
+    }
+    FreshRunOptions timed = options;
+    timed.timed = true;
+    if (kept.id != 0)
+        for (const std::string& word : EglConfigOption(kept))
+            timed.forwarded.push_back(word);
+    RunWorker worker(timed);
     const ReferenceIndex before = IndexReferences(folder);
     int status = 0;
     std::string updated; // what a failure to write leaves new, to say so
     for (int demo : demos) {
         std::vector<int> frames = CheckedFrames(demo);
         FreshRun run = RenderDemoFrames(worker, demo, frames);
+        if (run.ran && drawn.id == 0)
+            drawn = ParseRunInfo(run.report).config;
         if (run.endsAll) {
             std::fprintf(stderr, "%s\n", run.error.c_str());
             return 1;
@@ -482,6 +533,29 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
         std::printf("%s: %zu reference frame%s\n", DemoName(demo).c_str(), frames.size(),
                     frames.size() == 1 ? "" : "s");
         std::fflush(stdout);
+    }
+    if (updated.empty() || drawn.id == 0)
+        return status;
+    std::string error;
+    if (!WriteText(folder / kReferenceConfigFile, ReferenceConfigText(drawn), error)) {
+        std::fprintf(stderr,
+                     "quillory: %s; updated: %s, but validation cannot know what they "
+                     "were drawn with\n",
+                     error.c_str(), updated.c_str());
+        return 1;
+    }
+    // References of other demos, drawn with another configuration, stay beside these.
+    bool othersLeft = std::ranges::any_of(before, [&demos](const auto& entry) {
+        return std::ranges::find(demos, entry.first) == demos.end();
+    });
+    if (kept.id != 0 && drawn.alpha != kept.alpha && othersLeft) {
+        std::string was = EglConfigLine(kept), now = EglConfigLine(drawn);
+        std::fprintf(stderr,
+                     "quillory: the folder's other references were drawn with %s, these with %s "
+                     "(this driver has no configuration like the first): make every demo's anew "
+                     "on one driver\n",
+                     was.substr(was.find(": ") + 2).c_str(),
+                     now.substr(now.find(": ") + 2).c_str());
     }
     return status;
 }

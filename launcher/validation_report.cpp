@@ -260,7 +260,10 @@ std::string JUnitText(const ValidationRun& run) {
             x += "      <skipped message=\"expected failure: " + MarkupEscaped(d.line) + "\"/>\n";
             break;
         case Outcome::NotChecked:
-            x += "      <skipped message=\"no reference\"/>\n";
+            x += "      <skipped message=\"" +
+                 (d.notCompared.empty() ? "no reference"
+                                        : "not compared: " + MarkupEscaped(d.notCompared)) +
+                 "\"/>\n";
             break;
         case Outcome::Ok:
             break;

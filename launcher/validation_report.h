@@ -35,10 +35,11 @@ struct FrameResult {
 struct DemoResult {
     int demo = 0;
     Outcome outcome = Outcome::NotChecked;
-    std::string line;     // as printed
-    std::string reason;   // the list of expected failures' reason
-    std::string runFault; // a failure that is no frame's
-    std::string glFault;  // the GL errors raised, against those the demo raises on purpose
+    std::string line;        // as printed
+    std::string reason;      // the list of expected failures' reason
+    std::string runFault;    // a failure that is no frame's
+    std::string glFault;     // the GL errors raised, against those the demo raises on purpose
+    std::string notCompared; // why its frames were not compared: the EGL configuration
     std::vector<FrameResult> frames;
     RunInfo info;
     double seconds = 0;

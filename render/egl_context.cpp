@@ -3,11 +3,14 @@
 #include "platform/egl_binding.h"
 #include "platform/window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 EGLDisplay g_eglDisplay = EGL_NO_DISPLAY;
 EGLContext g_eglContext = EGL_NO_CONTEXT;
@@ -43,6 +46,42 @@ void ReleaseEarlierContext() {
 }
 
 EglFailureSink g_failureSink = nullptr;
+bool g_sizesAsked = false;
+EglConfigSizes g_sizes;
+
+EglConfigSizes SizesOf(EGLDisplay display, EGLConfig config) {
+    EglConfigSizes sizes;
+    const std::pair<EGLint, int*> attributes[] = {
+        {EGL_RED_SIZE, &sizes.red},     {EGL_GREEN_SIZE, &sizes.green},
+        {EGL_BLUE_SIZE, &sizes.blue},   {EGL_ALPHA_SIZE, &sizes.alpha},
+        {EGL_DEPTH_SIZE, &sizes.depth}, {EGL_STENCIL_SIZE, &sizes.stencil}};
+    for (auto [attribute, value] : attributes)
+        eglGetConfigAttrib(display, config, attribute, value);
+    return sizes;
+}
+
+// The configuration asked for among those the attributes allow, in EGL's order; `first` when
+// none has its alpha.
+EGLConfig AskedConfig(EGLDisplay display, const EGLint* attributes, EGLConfig first) {
+    EGLint count = 0;
+    if (!eglChooseConfig(display, attributes, nullptr, 0, &count) || count < 1)
+        return first;
+    std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
+    if (!eglChooseConfig(display, attributes, configs.data(), count, &count))
+        return first;
+    configs.resize(static_cast<std::size_t>(std::max(count, 0)));
+    const EglConfigSizes& a = g_sizes;
+    EGLConfig sameAlpha = nullptr;
+    for (EGLConfig config : configs) {
+        EglConfigSizes b = SizesOf(display, config);
+        if (b.red == a.red && b.green == a.green && b.blue == a.blue && b.alpha == a.alpha &&
+            b.depth == a.depth && b.stencil == a.stencil)
+            return config;
+        if (!sameAlpha && b.alpha == a.alpha)
+            sameAlpha = config;
+    }
+    return sameAlpha ? sameAlpha : first;
+}
 
 // EGL's errors are 0x3000 (success) to 0x300E, in this order.
 const char* EglErrorName(EGLint error) {
@@ -170,6 +209,9 @@ BOOL InitEGL(HWND window) {
             trouble.empty() ? EglAdvice() : trouble);
     }
 
+    if (g_sizesAsked)
+        config = AskedConfig(g_eglDisplay, attributes, config);
+
     g_eglContext = eglCreateContext(g_eglDisplay, config, EGL_NO_CONTEXT, nullptr);
     if (g_eglContext != EGL_NO_CONTEXT)
         g_owned = {g_eglDisplay, g_eglContext, EGL_NO_SURFACE};
@@ -214,4 +256,9 @@ bool EglDisplayGivesNoConfiguration() {
 
 void SendEglFailuresTo(EglFailureSink sink) {
     g_failureSink = sink;
+}
+
+void AskForEglConfig(const EglConfigSizes* sizes) {
+    g_sizesAsked = sizes != nullptr;
+    g_sizes = sizes ? *sizes : EglConfigSizes{};
 }

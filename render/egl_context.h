@@ -26,3 +26,13 @@ bool EglDisplayGivesNoConfiguration();
 // one run cannot be for any. A display without a configuration is said as before.
 using EglFailureSink = void (*)(const std::string& line);
 void SendEglFailuresTo(EglFailureSink sink);
+
+// The sizes of a configuration, as reference frames were drawn with.
+struct EglConfigSizes {
+    int red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0;
+};
+// Later InitEGLs take, among the configurations the usual choice allows, the first with exactly
+// these sizes, else the first with this alpha (which decides what blending by destination alpha
+// draws), else the usual first; null: the usual first. For validation, whose references were
+// drawn with one configuration while a driver's first may be another.
+void AskForEglConfig(const EglConfigSizes* sizes);

@@ -23,6 +23,15 @@ if(QUILLORY_SANITIZE)
     target_link_options(quillory_gl_error_faults PRIVATE -fno-sanitize=all)
 endif()
 
+# A driver whose first EGL configurations have alpha bits, or that has only such.
+add_library(quillory_alpha_configs MODULE validation/alpha_configs.cpp)
+target_link_libraries(quillory_alpha_configs PRIVATE PkgConfig::EGL ${CMAKE_DL_LIBS})
+set_target_properties(quillory_alpha_configs PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET default)
+if(QUILLORY_SANITIZE)
+    target_compile_options(quillory_alpha_configs PRIVATE -fno-sanitize=all)
+    target_link_options(quillory_alpha_configs PRIVATE -fno-sanitize=all)
+endif()
+
 add_executable(quillory_driver_case validation/driver_case.cpp)
 target_link_libraries(quillory_driver_case PRIVATE PkgConfig::EGL PkgConfig::GLES1)
 target_include_directories(quillory_driver_case PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -37,7 +46,8 @@ target_compile_definitions(quillory_validation_tests PRIVATE
     QUILLORY_BUILD_DIR="${CMAKE_BINARY_DIR}"
     QUILLORY_DROP_GL_LIBRARY="$<TARGET_FILE:quillory_drop_gl>"
     QUILLORY_GL_ERROR_FAULTS_LIBRARY="$<TARGET_FILE:quillory_gl_error_faults>"
+    QUILLORY_ALPHA_CONFIGS_LIBRARY="$<TARGET_FILE:quillory_alpha_configs>"
     QUILLORY_DRIVER_CASE="$<TARGET_FILE:quillory_driver_case>")
 add_dependencies(quillory_validation_tests quillory quillory_drop_gl quillory_gl_error_faults
-                 quillory_driver_case)
+                 quillory_alpha_configs quillory_driver_case)
 gtest_discover_tests(quillory_validation_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)

@@ -20,6 +20,15 @@ namespace {
 
 using test::Lines;
 
+// A driver whose EGL configurations with alpha bits come first ("alpha-first") or alone
+// ("alpha-only").
+std::vector<std::string> WithAlphaConfigs(const std::string& order) {
+    return {"LD_PRELOAD=" QUILLORY_ALPHA_CONFIGS_LIBRARY, "QUILLORY_EGL_CONFIGS=" + order,
+            "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+}
+
+const fs::path kReferences = fs::path(QUILLORY_SOURCE_DIR) / "data" / "references";
+
 // The environment that puts a driver that gets GL's errors wrong in front of the real one.
 std::vector<std::string> WithGlErrorFaults(const std::string& fault) {
     return {"LD_PRELOAD=" QUILLORY_GL_ERROR_FAULTS_LIBRARY, fault,
@@ -211,6 +220,153 @@ TEST(GlErrors, EveryDemoRaisesWhatItsRecordSaysOnTheReferencesDriver) {
     test::RunResult run = test::RunQuillory({"--validate", "--headless"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(Lines(run.out).back(), "33 ok, 0 failed");
+}
+
+// The references' configuration is kept beside them, and read back as written; a file that does
+// not say all six sizes is refused, naming what is missing.
+TEST(EglConfig, TheReferencesFileReadsBackAndRefusesWhatItCannotRead) {
+    EglConfigSummary config;
+    std::string error;
+    ASSERT_TRUE(ReadReferenceConfig(kReferences, config, error)) << error;
+    // What the references were made with, on llvmpipe.
+    EXPECT_EQ(EglConfigLine(config),
+              "id 1: red 8, green 8, blue 8, alpha 0, depth 24, stencil 8, surfaces pbuffer");
+    EglConfigSummary again;
+    ASSERT_TRUE(ParseReferenceConfig(ReferenceConfigText(config), again, error)) << error;
+    EXPECT_EQ(EglConfigLine(again), EglConfigLine(config));
+    EXPECT_EQ(EglConfigOption(config), (std::vector<std::string>{"--egl-config", "8,8,8,0,24,8"}));
+
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case bad[] = {
+        {"red 8, green 8, blue 8, alpha 0, depth 24\n", "it names no stencil size"},
+        {"red 8, green 8, blue 8, alpha x, depth 24, stencil 8\n",
+         "the alpha size \"x\" is not a number of bits"},
+        {"# red 8, green 8, blue 8, alpha 0, depth 24, stencil 8\n", "it names no red size"},
+    };
+    for (const Case& c : bad) {
+        EXPECT_FALSE(ParseReferenceConfig(c.text, config, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+    // A folder of references older than the file: nothing is asked of the driver.
+    TempFolder empty;
+    ASSERT_TRUE(ReadReferenceConfig(empty.path(), config, error));
+    EXPECT_EQ(config.id, 0);
+}
+
+// Demos 28 and 29 blend by destination alpha. A driver that lists configurations with alpha bits
+// first draws them otherwise with no fault of its own: validation's runs ask for the references'
+// configuration, and where the driver has none like it, those two are not compared instead of
+// failed. Without the references' record the same driver fails them.
+TEST(EglConfig, ValidationDrawsWithTheReferencesConfiguration) {
+    TempFolder dir;
+    fs::path unrecorded = dir.path() / "unrecorded", alpha8 = dir.path() / "alpha8";
+    fs::copy(kReferences, unrecorded);
+    fs::remove(unrecorded / "egl_config.txt");
+    fs::copy(kReferences, alpha8);
+    test::WriteText(alpha8 / "egl_config.txt",
+                    "red 8, green 8, blue 8, alpha 8, depth 24, stencil 8, surfaces pbuffer\n");
+    const std::string notCompared =
+        " not compared: its frames blend by destination alpha, and the driver has no EGL "
+        "configuration with alpha 0 as the references were drawn with (it drew with alpha 8)";
+    struct Case {
+        const char* name;
+        std::vector<std::string> environment;
+        fs::path references;
+        int status;
+        std::string alpha; // in the header's configuration
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"alpha first",
+         WithAlphaConfigs("alpha-first"),
+         kReferences,
+         0,
+         "alpha 0",
+         {"Demo28 ok", "Demo29 ok", "Demo03 ok", "3 ok, 0 failed"}},
+        {"alpha first, no record",
+         WithAlphaConfigs("alpha-first"),
+         unrecorded,
+         1,
+         "alpha 8",
+         {"Demo28 FAIL frame 30: ", "Demo29 FAIL frame 30: ", "Demo03 ok", "1 ok, 2 failed"}},
+        {"alpha only",
+         WithAlphaConfigs("alpha-only"),
+         kReferences,
+         0,
+         "alpha 8",
+         {"Demo28" + notCompared, "Demo29" + notCompared, "Demo03 ok",
+          "1 ok, 0 failed, not compared (EGL configuration): Demo28, Demo29"}},
+        // The runs take what the record says, though the driver lists another first.
+        {"record of alpha 8",
+         {},
+         alpha8,
+         1,
+         "alpha 8",
+         {"Demo28 FAIL frame 30: ", "Demo29 FAIL frame 30: ", "Demo03 ok", "1 ok, 2 failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunResult run =
+            test::RunQuillory({"--validate", "--headless", "--references", c.references.string(),
+                               "--demo", "28", "--demo", "29", "--demo", "3"},
+                              c.environment);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        std::vector<std::string> lines = Lines(run.out);
+        ASSERT_GE(lines.size(), 2u + c.lines.size()) << run.out;
+        EXPECT_NE(lines[1].find(", " + c.alpha + ","), std::string::npos) << lines[1];
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(c.lines.size()));
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << lines[i];
+    }
+}
+
+// A normal run takes the driver's first configuration as it always has; only validation's and
+// the references' runs ask for one.
+TEST(EglConfig, ANormalRunTakesTheDriversFirst) {
+    TempFolder dir;
+    fs::path report = dir.path() / "run.json";
+    test::RunResult run = test::RunQuillory(
+        {"--headless", "--no-sleep", "--demo", "28", "--frames", "1", "--report", report.string()},
+        WithAlphaConfigs("alpha-first"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ParseRunInfo(test::ReadText(report)).config.alpha, 8);
+}
+
+// --make-references records the configuration its frames were drawn with, asking for the one
+// already recorded there; where the driver lacks it, it says that the folder now mixes two.
+TEST(EglConfig, MakingReferencesRecordsTheConfiguration) {
+    TempFolder dir;
+    fs::path fresh = dir.path() / "fresh", kept = dir.path() / "kept";
+    test::RunResult run = test::RunQuillory({"--make-references", fresh.string(), "--demo", "3"},
+                                            WithAlphaConfigs("alpha-first"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EglConfigSummary config;
+    std::string error;
+    ASSERT_TRUE(ReadReferenceConfig(fresh, config, error)) << error;
+    EXPECT_EQ(config.alpha, 8); // nothing recorded to ask for: the driver's first
+    EXPECT_EQ(run.err, "");
+
+    fs::copy(kReferences, kept);
+    run = test::RunQuillory({"--make-references", kept.string(), "--demo", "3"},
+                            WithAlphaConfigs("alpha-first"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(ReadReferenceConfig(kept, config, error)) << error;
+    EXPECT_EQ(config.alpha, 0);
+    EXPECT_EQ(run.err, "");
+
+    run = test::RunQuillory({"--make-references", kept.string(), "--demo", "3"},
+                            WithAlphaConfigs("alpha-only"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(ReadReferenceConfig(kept, config, error)) << error;
+    EXPECT_EQ(config.alpha, 8);
+    EXPECT_NE(
+        run.err.find("quillory: the folder's other references were drawn with red 8, green "
+                     "8, blue 8, alpha 0, depth 24, stencil 8, surfaces pbuffer, these with "),
+        std::string::npos)
+        << run.err;
 }
 
 } // namespace
