@@ -31,9 +31,12 @@ const fs::path kReferences = fs::path(QUILLORY_SOURCE_DIR) / "data" / "reference
 
 // The environment that puts a driver that gets GL's errors wrong in front of the real one.
 std::vector<std::string> WithGlErrorFaults(const std::string& fault) {
-    return {"LD_PRELOAD=" QUILLORY_GL_ERROR_FAULTS_LIBRARY, fault,
-            // The sanitizers' runtime would insist on coming first.
-            "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    std::vector<std::string> environment = {"LD_PRELOAD=" QUILLORY_GL_ERROR_FAULTS_LIBRARY,
+                                            // The sanitizers' runtime would insist on coming first.
+                                            "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    if (!fault.empty())
+        environment.push_back(fault);
+    return environment;
 }
 
 std::vector<std::string> DemoLines(const std::string& out) {
