@@ -125,7 +125,7 @@ const char* const kFields[] = {
     "egl_config", "stopped", "interrupted", "gl_errors"};
 // clang-format on
 
-// JSON: a list of objects; CSV: one quoted field, "NAME first_frame=F frame_count=N" a error,
+// JSON: a list of objects; CSV: one quoted field, "NAME first_frame=F frame_count=N" for each,
 // separated by "; ".
 std::string GlErrorsText(const RunRecord& r, bool csv) {
     std::string text = csv ? "\"" : "[";

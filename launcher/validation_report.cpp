@@ -97,6 +97,15 @@ std::vector<Setting> RunSettings(const ValidationRun& run) {
     return settings;
 }
 
+// What is wrong with the run, or why its frames were not compared, under its status.
+std::string Notes(const DemoResult& d) {
+    std::string notes;
+    for (const std::string* note : {&d.runFault, &d.glFault, &d.notCompared})
+        if (!note->empty())
+            notes += "<br><small>" + MarkupEscaped(*note) + "</small>";
+    return notes;
+}
+
 } // namespace
 
 RunInfo ParseRunInfo(std::string_view report) {
@@ -338,8 +347,8 @@ std::string ResultsPageText(const ValidationRun& run) {
                                                                   : "none";
         h += "<tr class=\"" + std::string(css) + "\" id=\"" + DemoName(d.demo) + "\"><td>" +
              DemoName(d.demo) + "<br><small>" + MarkupEscaped(demo ? demo->description : "") +
-             "</small></td><td>" + OutcomeName(d.outcome) +
-             (d.runFault.empty() ? "" : "<br><small>" + MarkupEscaped(d.runFault) + "</small>") +
+             "</small></td><td>" +
+             (d.notCompared.empty() ? OutcomeName(d.outcome) : "not compared") + Notes(d) +
              (d.reason.empty() ? ""
                                : "<br><small>expected: " + MarkupEscaped(d.reason) + "</small>") +
              "</td><td>" + MarkupEscaped(demo ? demo->features : "") + "</td><td class=\"frames\">";

@@ -372,4 +372,28 @@ TEST(EglConfig, MakingReferencesRecordsTheConfiguration) {
         << run.err;
 }
 
+// The results folder tells a CI system and a person the same: the JUnit file and the page carry
+// the missing error and the reason frames were not compared.
+TEST(ValidationResults, NameTheGlErrorAndTheFramesNotCompared) {
+    TempFolder dir;
+    test::RunResult run = test::RunQuillory(
+        {"--validate", "--headless", "--demo", "8", "--demo", "28", "--results",
+         (dir.path() / "results").string()},
+        {"LD_PRELOAD=" QUILLORY_GL_ERROR_FAULTS_LIBRARY ":" QUILLORY_ALPHA_CONFIGS_LIBRARY,
+         "QUILLORY_ACCEPT_BAD_FRUSTUM=1", "QUILLORY_EGL_CONFIGS=alpha-only",
+         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string missing = "no GL_INVALID_VALUE from glFrustumx with zNear -2";
+    const std::string notCompared = "its frames blend by destination alpha";
+    std::string xml = test::ReadText(dir.path() / "results" / "results.xml");
+    EXPECT_NE(xml.find("<failure type=\"new failure\" message=\"Demo08 FAIL " + missing),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<skipped message=\"not compared: " + notCompared), std::string::npos)
+        << xml;
+    std::string page = test::ReadText(dir.path() / "results" / "index.html");
+    EXPECT_NE(page.find("<small>" + missing), std::string::npos);
+    EXPECT_NE(page.find("not compared<br><small>" + notCompared), std::string::npos);
+}
+
 } // namespace
