@@ -499,6 +499,9 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
             if (run.frames[i].width == 0)
                 fault = "frame " + std::to_string(frames[i]) + ": " + run.missing[i] +
                         " (its kept frames are its record's checkedFrames)";
+        // A driver that gets the demo's GL errors wrong is not one to take references from.
+        if (RunInfo info = ParseRunInfo(run.report); run.ran && fault.empty() && info.known)
+            fault = GlErrorFault(*FindDemo(demo), info.glErrors);
         // One demo's failure keeps that demo's references as they were; the rest go on.
         if (!fault.empty()) {
             std::fprintf(stderr, "quillory: %s: %s; its references are kept as they were\n",

@@ -217,6 +217,20 @@ TEST(GlErrors, ValidationFailsADriverThatGetsThemWrong) {
     }
 }
 
+// References are not taken from such a driver: the demo's are kept as they were, the others made.
+TEST(GlErrors, MakingReferencesRefusesADemoWhoseErrorsAreWrong) {
+    TempFolder dir;
+    test::RunResult run =
+        test::RunQuillory({"--make-references", dir.path().string(), "--demo", "8", "--demo", "3"},
+                          WithGlErrorFaults("QUILLORY_ACCEPT_BAD_FRUSTUM=1"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quillory: Demo08: no GL_INVALID_VALUE from glFrustumx with zNear -2 "
+                       "(SetPerspective), which the demo raises on purpose; its references are "
+                       "kept as they were\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "demo08-0000.png"));
+    EXPECT_TRUE(fs::exists(dir.path() / "demo03-0000.png"));
+}
+
 // On the driver the references were made with, every demo raises just the errors its record
 // names.
 TEST(GlErrors, EveryDemoRaisesWhatItsRecordSaysOnTheReferencesDriver) {
