@@ -137,8 +137,8 @@ std::string UncomparableFrames(const Demo& demo, const EglConfigSummary& drawn,
     if (!demo.readsDestinationAlpha || drawn.id == 0 || references.id == 0 ||
         drawn.alpha == references.alpha)
         return "";
-    return "its frames blend by destination alpha, and the driver has no EGL configuration "
-           "with alpha " +
+    return "they blend by destination alpha, and the driver has no EGL configuration with "
+           "alpha " +
            std::to_string(references.alpha) +
            " as the references were drawn with (it drew with alpha " + std::to_string(drawn.alpha) +
            ")";

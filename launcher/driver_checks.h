@@ -31,8 +31,8 @@ bool ReadReferenceConfig(const std::filesystem::path& folder, EglConfigSummary& 
 // The worker's option asking for the configuration: "--egl-config", "8,8,8,0,24,8".
 std::vector<std::string> EglConfigOption(const EglConfigSummary& config);
 
-// Why the demo's frames cannot be compared, drawn with `drawn` against references drawn with
-// `references`; empty when they can (or either is unknown). Only a demo whose frames read the
-// destination alpha depends on the configuration.
+// Why the demo's frames cannot be compared ("they blend by ..."), drawn with `drawn` against
+// references drawn with `references`; empty when they can (or either is unknown). Only a demo whose
+// frames read the destination alpha depends on the configuration.
 std::string UncomparableFrames(const Demo& demo, const EglConfigSummary& drawn,
                                const EglConfigSummary& references);

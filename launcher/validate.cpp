@@ -116,10 +116,16 @@ bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& r
         return true;
     if (result.info.known)
         result.glFault = GlErrorFault(*FindDemo(result.demo), result.info.glErrors);
-    result.notCompared =
-        UncomparableFrames(*FindDemo(result.demo), result.info.config, referenceConfig);
-    if (!result.notCompared.empty())
+    if (std::string why =
+            UncomparableFrames(*FindDemo(result.demo), result.info.config, referenceConfig);
+        !why.empty()) {
+        std::string list;
+        for (int frame : frames)
+            list += (list.empty() ? "" : ", ") + std::to_string(frame);
+        result.notCompared =
+            (frames.size() == 1 ? "frame " : "frames ") + list + " not compared: " + why;
         return true;
+    }
     std::vector<Picture>& rendered = run.frames;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         FrameResult f;
@@ -196,8 +202,7 @@ void Conclude(DemoResult& r, const std::vector<Expectation>& expected, bool expe
             DemoName(r.demo) + " ok, but expected to fail" + because + "; take it off the list";
         break;
     case Outcome::NotChecked:
-        r.line = DemoName(r.demo) +
-                 (r.notCompared.empty() ? " no reference" : " not compared: " + r.notCompared);
+        r.line = DemoName(r.demo) + (r.notCompared.empty() ? " no reference" : " " + r.notCompared);
         break;
     }
 }

@@ -270,9 +270,7 @@ std::string JUnitText(const ValidationRun& run) {
             break;
         case Outcome::NotChecked:
             x += "      <skipped message=\"" +
-                 (d.notCompared.empty() ? "no reference"
-                                        : "not compared: " + MarkupEscaped(d.notCompared)) +
-                 "\"/>\n";
+                 (d.notCompared.empty() ? "no reference" : MarkupEscaped(d.notCompared)) + "\"/>\n";
             break;
         case Outcome::Ok:
             break;

@@ -39,7 +39,7 @@ struct DemoResult {
     std::string reason;      // the list of expected failures' reason
     std::string runFault;    // a failure that is no frame's
     std::string glFault;     // the GL errors raised, against those the demo raises on purpose
-    std::string notCompared; // why its frames were not compared: the EGL configuration
+    std::string notCompared; // "frames 30, 999 not compared: why" (the EGL configuration)
     std::vector<FrameResult> frames;
     RunInfo info;
     double seconds = 0;

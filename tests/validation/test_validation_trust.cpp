@@ -286,7 +286,7 @@ TEST(EglConfig, ValidationDrawsWithTheReferencesConfiguration) {
     test::WriteText(alpha8 / "egl_config.txt",
                     "red 8, green 8, blue 8, alpha 8, depth 24, stencil 8, surfaces pbuffer\n");
     const std::string notCompared =
-        " not compared: its frames blend by destination alpha, and the driver has no EGL "
+        " not compared: they blend by destination alpha, and the driver has no EGL "
         "configuration with alpha 0 as the references were drawn with (it drew with alpha 8)";
     struct Case {
         const char* name;
@@ -314,7 +314,7 @@ TEST(EglConfig, ValidationDrawsWithTheReferencesConfiguration) {
          kReferences,
          0,
          "alpha 8",
-         {"Demo28" + notCompared, "Demo29" + notCompared, "Demo03 ok",
+         {"Demo28 frames 30, 999" + notCompared, "Demo29 frames 30, 99" + notCompared, "Demo03 ok",
           "1 ok, 0 failed, not compared (EGL configuration): Demo28, Demo29"}},
         // The runs take what the record says, though the driver lists another first.
         {"record of alpha 8",
@@ -398,13 +398,12 @@ TEST(ValidationResults, NameTheGlErrorAndTheFramesNotCompared) {
          "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
     EXPECT_EQ(run.status, 1) << run.err;
     const std::string missing = "no GL_INVALID_VALUE from glFrustumx with zNear -2";
-    const std::string notCompared = "its frames blend by destination alpha";
+    const std::string notCompared = "frames 30, 999 not compared: they blend by destination alpha";
     std::string xml = test::ReadText(dir.path() / "results" / "results.xml");
     EXPECT_NE(xml.find("<failure type=\"new failure\" message=\"Demo08 FAIL " + missing),
               std::string::npos)
         << xml;
-    EXPECT_NE(xml.find("<skipped message=\"not compared: " + notCompared), std::string::npos)
-        << xml;
+    EXPECT_NE(xml.find("<skipped message=\"" + notCompared), std::string::npos) << xml;
     std::string page = test::ReadText(dir.path() / "results" / "index.html");
     EXPECT_NE(page.find("<small>" + missing), std::string::npos);
     EXPECT_NE(page.find("not compared<br><small>" + notCompared), std::string::npos);
