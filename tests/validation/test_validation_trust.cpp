@@ -147,6 +147,21 @@ TEST(GlErrors, TheRunsReportCarriesThemToValidation) {
     }
 }
 
+// A CSV report has them in one field, after the others.
+TEST(GlErrors, TheCsvReportHasThemInItsLastField) {
+    TempFolder dir;
+    fs::path report = dir.path() / "runs.csv";
+    test::RunResult run = test::RunQuillory(
+        {"--headless", "--no-sleep", "--demo", "8", "--demo", "3", "--report", report.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines = Lines(test::ReadText(report));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].ends_with(",interrupted,gl_errors")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(",\"GL_INVALID_VALUE first_frame=0 frame_count=1\""))
+        << lines[1];
+    EXPECT_TRUE(lines[2].ends_with(",false,false,\"\"")) << lines[2];
+}
+
 TEST(GlErrors, AFaultNamesTheErrorRaisedAndTheErrorMissing) {
     const Demo& frustum = *FindDemo(8);
     const Demo& plain = *FindDemo(3);
@@ -350,6 +365,21 @@ TEST(EglConfig, ANormalRunTakesTheDriversFirst) {
         WithAlphaConfigs("alpha-first"));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ParseRunInfo(test::ReadText(report)).config.alpha, 8);
+}
+
+// The workers' option is six sizes, or a usage error.
+TEST(EglConfig, TheWorkersOptionTakesSixSizes) {
+    struct Case {
+        const char* sizes;
+        int status;
+    };
+    const Case cases[] = {{"8,8,8,0,24,8", 0},  {"8,8,8,0,24", 2},   {"8,8,8,0,24,8,1", 2},
+                          {"8,8,8,-1,24,8", 2}, {"a,8,8,0,24,8", 2}, {"8,8,8,0,24,", 2}};
+    for (const Case& c : cases) {
+        test::RunResult run =
+            test::RunQuillory({"--headless", "--no-sleep", "--demo", "1", "--egl-config", c.sizes});
+        EXPECT_EQ(run.status, c.status) << c.sizes << ": " << run.err;
+    }
 }
 
 // --make-references records the configuration its frames were drawn with, asking for the one
