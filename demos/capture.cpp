@@ -168,7 +168,7 @@ void EndDemoRun() {
         Save(g_lastFrame, g_pixelsWidth, g_pixelsHeight);
     // A run's frames are all on disk, or their error said, before the run is over.
     WaitForWriting();
-    if (g_capturing)
+    if (g_capturing && g_settings.sayUnpresented)
         ReportFramesNotPresented();
     g_lastFrame = -1;
 }

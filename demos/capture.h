@@ -10,6 +10,9 @@ struct CaptureSettings {
     std::filesystem::path folder; // empty: no capture
     std::vector<int> frames;      // empty and !last: every frame
     bool last = false;            // also the last frame of each run
+    // Frames asked for that a run never presented are said on standard error; a fresh run's
+    // parent says so itself, in terms of its own command.
+    bool sayUnpresented = true;
 };
 
 // Makes the folder if needed and checks that it can be written. False with the reason when not.

@@ -242,6 +242,7 @@ const Demo g_demo29 = {
     .checkedFrames = {30, 99, -1},
     .features = "RGB565 textures from covers, GL_REPEAT, blending (GL_DST_ALPHA, "
                 "GL_ONE_MINUS_SRC_COLOR), GL_FIXED vertex arrays, depth test",
+    .readsDestinationAlpha = true,
     .prepare = OpenCoverSources,
     .setUp = SetUpDemo29,
     .frame = DrawDemo29,
@@ -289,6 +290,7 @@ const Demo g_demo28 = {
     .checkedFrames = {30, 999, -1},
     .features = "RGB565 textures, GL_REPEAT, blending (GL_DST_ALPHA, GL_ONE_MINUS_SRC_COLOR), "
                 "GL_FIXED vertex arrays, depth test",
+    .readsDestinationAlpha = true,
     .setUp = SetUpDemo28,
     .frame = DrawDemo28,
     .forgetShared = ForgetCarouselTurns,

@@ -66,9 +66,14 @@ void RunDemo(const Demo& demo, HWND window) {
     if (demo.prepare)
         demo.prepare();
     if (StartDemo(window) && (!demo.setUp || demo.setUp(window))) {
+        // The errors are read where the demo's own calls end, before the runner's capture.
+        if (g_reportingFrames)
+            ReportGlErrors(-1);
         int frames = g_frameLimit > 0 ? std::min(demo.frames, g_frameLimit) : demo.frames;
         for (int frame = 0; frame < frames; ++frame) {
             demo.frame(frame);
+            if (g_reportingFrames)
+                ReportGlErrors(frame);
             if (!PresentFrame()) {
                 g_lastRunStopped = frame + 1 < demo.frames || g_closeWindow;
                 if (g_lastRunStopped && g_reportingFrames)

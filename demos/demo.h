@@ -25,6 +25,13 @@ inline constexpr DemoViewport kWholeWindow = {0, 0};
 inline constexpr DemoViewport kViewport640x480 = {640, 480};
 inline constexpr DemoViewport kViewport800x480 = {800, 480};
 
+// A GL error a demo's run raises on purpose, and the call that raises it, for a failure to name
+// when a driver does not.
+struct PurposefulGlError {
+    GLenum error = GL_NO_ERROR; // GL_NO_ERROR ends the list
+    const char* call = "";
+};
+
 struct Demo {
     int number;
     const char* description;
@@ -38,6 +45,12 @@ struct Demo {
     // The GL features its frames exercise, comma-separated, most telling first: what a failed
     // comparison points a driver engineer to.
     const char* features = "";
+    // The GL errors its run raises on purpose; validation fails a run that raises another or
+    // misses one of these.
+    PurposefulGlError glErrors[2] = {};
+    // Its frames blend by the framebuffer's alpha (GL_DST_ALPHA), so they can be compared only
+    // when drawn with as many alpha bits as the references were.
+    bool readsDestinationAlpha = false;
 
     // The steps, in the order the runner takes them; null: nothing to do.
     void (*prepare)() = nullptr;          // before the GL context is made

@@ -234,6 +234,7 @@ const Demo g_demo08 = {
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
     .features = "depth test, flat shading, rejected frustum",
+    .glErrors = {{GL_INVALID_VALUE, "glFrustumx with zNear -2 (SetPerspective)"}},
     .setUp = SetUpDemo08,
     .frame = DrawDemo08,
 };

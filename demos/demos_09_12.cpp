@@ -170,6 +170,7 @@ const Demo g_demo10 = {
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
     .features = "back-face culling, depth test, flat shading",
+    .glErrors = {{GL_INVALID_VALUE, "glFrustumx with zNear -2 (SetPerspective)"}},
     .setUp = SetUpDemo10,
     .frame = DrawDemo10,
 };
@@ -226,6 +227,7 @@ const Demo g_demo11 = {
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
     .features = "lighting, colour material, normals, back-face culling",
+    .glErrors = {{GL_INVALID_VALUE, "glFrustumx with zNear -2 (SetPerspective)"}},
     .setUp = SetUpDemo11,
     .frame = DrawDemo11,
 };
@@ -286,6 +288,7 @@ const Demo g_demo12 = {
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
     .features = "lighting with specular, spotlight, normal arrays",
+    .glErrors = {{GL_INVALID_VALUE, "glFrustumx with zNear -2 (SetPerspective)"}},
     .setUp = SetUpDemo12,
     .frame = DrawDemo12,
 };

@@ -114,6 +114,7 @@ const Demo g_demo13 = {
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
     .features = "texture from BMP, ambient lighting, back-face culling, depth test",
+    .glErrors = {{GL_INVALID_VALUE, "glFrustumx with zNear -2 (SetPerspective)"}},
     .setUp = SetUpDemo13,
     .frame = DrawDemo13,
 };
@@ -132,6 +133,7 @@ const Demo g_demo14 = {
     .galleryFrame = 0,
     .checkedFrames = {0, -1, -1},
     .features = "texture from BMP, GL_REPEAT, ambient lighting, back-face culling",
+    .glErrors = {{GL_INVALID_VALUE, "glFrustumx with zNear -2 (SetPerspective)"}},
     .setUp = SetUpDemo14,
     .frame = DrawDemo14,
 };

@@ -121,6 +121,7 @@ const Demo g_demo16 = {
     .checkedFrames = {0, -1, -1},
     .features =
         "texture from BMP, ambient lighting, blending (GL_SRC_ALPHA, GL_ONE), no depth test",
+    .glErrors = {{GL_INVALID_VALUE, "glFrustumx with zNear -2 (SetPerspective)"}},
     .setUp = SetUpDemo16,
     .frame = DrawDemo16,
 };

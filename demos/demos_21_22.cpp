@@ -216,6 +216,7 @@ const Demo g_demo21 = {
     .galleryFrame = 3,
     .checkedFrames = {3, 99, -1},
     .features = "texture from JPEG through a DirectDraw canvas, ambient lighting, depth test",
+    .glErrors = {{GL_INVALID_VALUE, "glFrustumx with zNear -2 (SetPerspective)"}},
     .setUp = SetUpDemo21,
     .frame = DrawTexturedCube,
 };
@@ -248,6 +249,7 @@ const Demo g_demo22 = {
     .galleryFrame = 3,
     .checkedFrames = {3, 99, -1},
     .features = "texture from JPEG through an imaging bitmap, ambient lighting, depth test",
+    .glErrors = {{GL_INVALID_VALUE, "glFrustumx with zNear -2 (SetPerspective)"}},
     .setUp = SetUpDemo22,
     .frame = DrawTexturedCube,
 };

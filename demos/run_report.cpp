@@ -47,6 +47,9 @@ struct RunRecord {
     // The program ended during the run: a signal, or an end at once (the display lost, a frame
     // that could not be saved).
     bool interrupted = false;
+    // In the order first seen. GL ES 1.1 has six errors: room for those and two strangers.
+    GlErrorSeen glErrors[8];
+    int glErrorCount = 0;
 };
 
 // The report is written by the ending hook too, on whichever thread the program ends, while the
@@ -145,8 +148,29 @@ const char* const kFields[] = {
     "demo", "run", "frames", "wall_ms", "first_frame_ms",
     "frame_ms_min", "frame_ms_median", "frame_ms_p95", "frame_ms_max", "fps",
     "gl_renderer", "gl_version", "screen_width", "screen_height", "clock", "surface",
-    "egl_config", "stopped", "interrupted"};
+    "egl_config", "stopped", "interrupted", "gl_errors"};
 // clang-format on
+
+// JSON: a list of objects; CSV: one quoted field, "NAME first_frame=F frame_count=N" for each,
+// separated by "; ".
+std::string GlErrorsText(const RunRecord& r, bool csv) {
+    std::string text = csv ? "\"" : "[";
+    for (int i = 0; i < r.glErrorCount; ++i) {
+        const GlErrorSeen& e = r.glErrors[i];
+        std::string name = GlErrorName(e.code);
+        char one[160];
+        if (csv)
+            std::snprintf(one, sizeof one, "%s%s first_frame=%d frame_count=%d", i ? "; " : "",
+                          name.c_str(), e.firstFrame, e.frameCount);
+        else
+            std::snprintf(one, sizeof one,
+                          "%s{\"error\": \"%s\", \"code\": %u, \"first_frame\": %d, "
+                          "\"frame_count\": %d}",
+                          i ? ", " : "", name.c_str(), e.code, e.firstFrame, e.frameCount);
+        text += one;
+    }
+    return text + (csv ? "\"" : "]");
+}
 
 // The record's values in the order of kFields. A time that was not measured (no first frame, no
 // frame after it) is JSON null, an empty CSV field.
@@ -173,7 +197,8 @@ std::array<std::string, std::size(kFields)> Values(const RunRecord& r, bool csv)
             "\"" + std::string(r.surface) + "\"",
             EglConfigText(r.config, csv),
             r.stopped ? "true" : "false",
-            r.interrupted ? "true" : "false"};
+            r.interrupted ? "true" : "false",
+            GlErrorsText(r, csv)};
 }
 
 // JSON only: a CSV line has no room for a list.
@@ -331,6 +356,47 @@ void ReportFrameFinished() {
     }
     // Read after the strings, so that their copy is not charged to the next frame.
     g_lastFrameEnd = g_frameNs.size() == 1 ? Clock::now() : now;
+}
+
+void ReportGlErrors(int frame) {
+    if (!g_inRun)
+        return;
+    // A driver that never stops answering an error must not hold the run here.
+    for (int read = 0; read < 8; ++read) {
+        GLenum error = glGetError();
+        if (error == GL_NO_ERROR)
+            return;
+        GlErrorSeen* seen =
+            std::find_if(g_current.glErrors, g_current.glErrors + g_current.glErrorCount,
+                         [error](const GlErrorSeen& e) { return e.code == error; });
+        if (seen == g_current.glErrors + g_current.glErrorCount) {
+            if (g_current.glErrorCount == static_cast<int>(std::size(g_current.glErrors)))
+                continue;
+            *seen = {error, frame, 0};
+            ++g_current.glErrorCount;
+        }
+        ++seen->frameCount;
+    }
+}
+
+std::string GlErrorName(unsigned code) {
+    switch (code) {
+    case GL_INVALID_ENUM:
+        return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE:
+        return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION:
+        return "GL_INVALID_OPERATION";
+    case GL_STACK_OVERFLOW:
+        return "GL_STACK_OVERFLOW";
+    case GL_STACK_UNDERFLOW:
+        return "GL_STACK_UNDERFLOW";
+    case GL_OUT_OF_MEMORY:
+        return "GL_OUT_OF_MEMORY";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "GL error 0x%04X", code);
+    return text;
 }
 
 void ReportRunStopped(bool interrupted) {

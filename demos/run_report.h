@@ -29,6 +29,19 @@ void ReportRunEnds();
 // The run in progress ends before its last frame: asked to stop, or by a signal (interrupted).
 void ReportRunStopped(bool interrupted);
 
+// A GL error a run raised: its code, the first read that found it (after frame N; -1: after the
+// set-up) and how many reads found it.
+struct GlErrorSeen {
+    unsigned code = 0;
+    int firstFrame = 0;
+    int frameCount = 0;
+};
+// Reads every GL error pending after the run's set-up (frame -1) or one of its frames, for the
+// run's record.
+void ReportGlErrors(int frame);
+// "GL_INVALID_VALUE"; "GL error 0x1234" for a code GL ES 1.1 does not name.
+std::string GlErrorName(unsigned code);
+
 // Writes every record as platform/safe_file.h writes, so the file appears whole or not at all.
 // False with the reason when it cannot be written; no file is left then.
 bool WriteRunReport(std::string& error);

@@ -175,6 +175,26 @@ bool Take(const OptionRecord& option, const std::string& value, CommandLine& lin
     case OptionId::ServeRuns:
         line.launch.serveRuns = true;
         return true;
+    case OptionId::EglConfig: {
+        std::string_view rest = value;
+        line.eglConfig.clear();
+        for (bool more = true; more;) {
+            std::size_t comma = rest.find(',');
+            int size = 0;
+            if (!ParseInt(rest.substr(0, comma), size) || size < 0) {
+                error = Needs(option);
+                return false;
+            }
+            line.eglConfig.push_back(size);
+            more = comma != std::string_view::npos;
+            rest = more ? rest.substr(comma + 1) : rest;
+        }
+        if (line.eglConfig.size() != 6) {
+            error = Needs(option);
+            return false;
+        }
+        return true;
+    }
     case OptionId::Screen: {
         if (!ParseScreen(value, line.screenWidth, line.screenHeight)) {
             error = Needs(option);

@@ -29,6 +29,8 @@ struct CommandLine {
     std::string musicFolder;
     MeasuringOptions measuring;
     std::vector<std::string> forwarded; // options, with their values, that fresh runs keep
+    // --egl-config: red, green, blue, alpha, depth and stencil sizes; empty: the usual choice.
+    std::vector<int> eglConfig;
 };
 
 // Runs the whole command line in this process.

@@ -371,7 +371,7 @@ int ServeFreshRuns(const std::function<bool(int demo)>& runDemo) {
         // No frame asked for is no capture, not every frame.
         CaptureSettings capture;
         if (!request.frames.empty())
-            capture = {.folder = request.folder, .frames = request.frames};
+            capture = {.folder = request.folder, .frames = request.frames, .sayUnpresented = false};
         if (!StartCapture(capture, error) ||
             (request.timed && !StartRunReport(request.folder / "run.json", error))) {
             Answer(std::string(kAllStop) + "quillory: the runs cannot save their frames: " + error +

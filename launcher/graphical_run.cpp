@@ -45,6 +45,14 @@ int RunGraphical(int, char**, const CommandLine& line) {
     // A worker's parent hears of every failure that ends it, from here on.
     if (g_launchOptions.serveRuns && !StartServingRuns())
         return 1;
+    // A driver that cannot give one run a context gives none: the parent ends the command with
+    // the one line, instead of every run failing alike.
+    if (g_launchOptions.serveRuns)
+        SendEglFailuresTo([](const std::string& failure) { EndProgramNow(failure); });
+    if (const std::vector<int>& s = line.eglConfig; s.size() == 6) {
+        EglConfigSizes sizes{s[0], s[1], s[2], s[3], s[4], s[5]};
+        AskForEglConfig(&sizes);
+    }
     if (!StartReportIfAsked(line.measuring))
         return 1;
     // Measurements already taken are kept when the run is cut short.

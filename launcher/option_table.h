@@ -47,6 +47,7 @@ enum class OptionId {
     Timeout,
     MakeReferences,
     ServeRuns,
+    EglConfig,
     Help,
     Version,
 };
@@ -458,6 +459,14 @@ inline constexpr OptionRecord kOptionTable[] = {
      .runs = kLauncherRun,
      .help = "a worker of --gallery, --validate and --make-references: renders the runs its "
              "standard input asks for (launcher/fresh_runs.h)",
+     .hidden = true},
+    {.id = OptionId::EglConfig,
+     .name = "--egl-config",
+     .argument = "R,G,B,A,D,S",
+     .needs = "six sizes: red, green, blue, alpha, depth and stencil bits",
+     .runs = kLauncherRun,
+     .help = "a worker of --validate: draws with the EGL configuration of these sizes, as the "
+             "references were drawn, when the driver has one (render/egl_context.h)",
      .hidden = true},
     {.id = OptionId::Help,
      .name = "--help",

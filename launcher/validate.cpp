@@ -2,6 +2,7 @@
 
 #include "demos/demo_index.h"
 #include "demos/frame_name.h"
+#include "launcher/driver_checks.h"
 #include "launcher/expectations.h"
 #include "launcher/validation_report.h"
 #include "platform/data_folders.h"
@@ -121,12 +122,25 @@ std::string ResultName(int demo, int frame, const char* kind) {
 // Each frame of a finished run against its reference; the pictures written when there is a
 // results folder. False only when a picture could not be written.
 bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& references,
-                const fs::path& results, DemoResult& result, std::string& error) {
+                const EglConfigSummary& referenceConfig, const fs::path& results,
+                DemoResult& result, std::string& error) {
     if (!run.ran)
         result.runFault = run.error;
     result.info = ParseRunInfo(run.report);
     if (!result.runFault.empty())
         return true;
+    if (result.info.known)
+        result.glFault = GlErrorFault(*FindDemo(result.demo), result.info.glErrors);
+    if (std::string why =
+            UncomparableFrames(*FindDemo(result.demo), result.info.config, referenceConfig);
+        !why.empty()) {
+        std::string list;
+        for (int frame : frames)
+            list += (list.empty() ? "" : ", ") + std::to_string(frame);
+        result.notCompared =
+            (frames.size() == 1 ? "frame " : "frames ") + list + " not compared: " + why;
+        return true;
+    }
     std::vector<Picture>& rendered = run.frames;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         FrameResult f;
@@ -138,9 +152,11 @@ bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& r
         if (rendered[i].width == 0) {
             f.fault = run.missing[i];
         } else if (!ReadPngRgb(file, reference.width, reference.height, reference.rgb, &why,
-                               // Held to the largest picture only: a plain frame of a large
-                               // screen packs smaller than an outside file's budget allows.
-                               PngOrigin::Ours)) {
+                               // A plain frame of a large screen packs smaller than an outside
+                               // file's budget allows; a reference larger than the frame is of
+                               // no use, and is not decoded.
+                               PngOrigin::AsLargeAs,
+                               std::uint64_t(rendered[i].width) * rendered[i].height)) {
             f.fault = "cannot read the reference " + EscapeControls(file.string()) + ": " + why;
         } else {
             small = ShrinkPicture(drawn, kThumbnailShrink);
@@ -174,7 +190,7 @@ bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& r
 
 // The faults of a result, run and frames, as its line gives them.
 std::string Faults(const DemoResult& r) {
-    std::string faults = r.runFault;
+    std::string faults = r.runFault.empty() ? r.glFault : r.runFault;
     for (const FrameResult& f : r.frames)
         if (f.failed)
             faults += (faults.empty() ? "" : "; ") + ("frame " + std::to_string(f.frame) + ": ") +
@@ -188,8 +204,12 @@ void Judge(DemoResult& r, const std::vector<Expectation>& expected, bool checked
     for (const FrameResult& f : r.frames)
         if (f.failed)
             failedFrames.push_back(f.frame);
+    // GL errors the demo does not raise on purpose fail it as a run does.
+    RunEnd end = r.end == RunEnd::Ran && !r.glFault.empty() ? RunEnd::Failed : r.end;
+    // Frames that cannot be compared are no failure of the driver's; its GL errors still are.
+    checked = checked && (r.notCompared.empty() || end != RunEnd::Ran);
     r.outcome =
-        checked ? Classify(r.demo, failedFrames, r.end, expected, r.reason) : Outcome::NotChecked;
+        checked ? Classify(r.demo, failedFrames, end, expected, r.reason) : Outcome::NotChecked;
 }
 
 // The result's line, once its state is settled.
@@ -229,15 +249,26 @@ void Conclude(DemoResult& r, bool expecting) {
         r.line = DemoName(r.demo) + " skipped (on the list of skips)";
         break;
     case Outcome::NotChecked:
-        r.line = DemoName(r.demo) + " no reference";
+        r.line = DemoName(r.demo) + (r.notCompared.empty() ? " no reference" : " " + r.notCompared);
         break;
     }
 }
 
-void PrintHeader(const RunInfo* driver) {
+void PrintHeader(const RunInfo* driver, const EglConfigSummary& referenceConfig) {
     std::printf("renderer: %s; %s\n", driver ? driver->renderer.c_str() : "unknown",
                 driver ? driver->version.c_str() : "GL version unknown");
     std::printf("EGL config: %s\n", driver ? EglConfigLine(driver->config).c_str() : "unknown");
+    // The runs asked for the references' sizes: a difference is the driver's lack of them.
+    if (driver && referenceConfig.id != 0) {
+        const EglConfigSummary& a = driver->config;
+        const EglConfigSummary& b = referenceConfig;
+        if (a.red != b.red || a.green != b.green || a.blue != b.blue || a.alpha != b.alpha ||
+            a.depth != b.depth || a.stencil != b.stencil) {
+            std::string line = EglConfigLine(b);
+            std::printf("references' EGL config: %s (none here has its sizes)\n",
+                        line.substr(line.find(": ") + 2).c_str());
+        }
+    }
 }
 
 // The JSON records of every run, as --report writes them.
@@ -319,6 +350,15 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
     const bool expecting = !settings.expectations.empty();
     FreshRunOptions options = freshOptions;
     options.timed = true;
+    EglConfigSummary referenceConfig;
+    if (std::string why; !ReadReferenceConfig(references, referenceConfig, why)) {
+        std::fprintf(stderr, "quillory: %s\n", why.c_str());
+        return 1;
+    }
+    // The runs draw as the references were drawn, where the driver can.
+    if (referenceConfig.id != 0)
+        for (const std::string& word : EglConfigOption(referenceConfig))
+            options.forwarded.push_back(word);
     const std::size_t count = demos.size();
     const std::size_t jobs = static_cast<std::size_t>(std::max(1, settings.jobs));
     const bool terminal = isatty(fileno(stdout));
@@ -356,8 +396,11 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
     // A console that says nothing for minutes looks hung to a board farm.
     Clock::time_point lastSaid = Clock::now();
     std::string error;
+    // One run alone until a worker has answered: a driver that cannot start then says so once,
+    // not once a worker.
+    bool answered = false;
     while (printed < count) {
-        while (running.size() < jobs && (!again.empty() || next < count)) {
+        while (running.size() < (answered ? jobs : 1) && (!again.empty() || next < count)) {
             std::size_t i = 0;
             if (!again.empty()) {
                 i = again.front();
@@ -399,6 +442,7 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
             ended = true;
             DemoResult& kept = run.demos[r.index];
             FreshRun fresh = r.run->Collect();
+            answered = true;
             // Every run would meet it: the command ends with its one line, the other workers
             // with it.
             if (fresh.endsAll) {
@@ -417,8 +461,8 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
                          : fresh.crashed ? RunEnd::Crashed
                          : fresh.ran     ? RunEnd::Ran
                                          : RunEnd::Failed;
-            if (!CompareRun(fresh, frames[r.index], references, kept.runs == 0 ? results : "",
-                            result, error)) {
+            if (!CompareRun(fresh, frames[r.index], references, referenceConfig,
+                            kept.runs == 0 ? results : "", result, error)) {
                 std::fprintf(stderr, "%squillory: %s\n", progressShown ? "\n" : "", error.c_str());
                 return 1;
             }
@@ -458,7 +502,7 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
         for (; printed < count && done[printed]; ++printed) {
             const DemoResult& result = run.demos[printed];
             if (!headerShown && result.info.known) {
-                PrintHeader(&result.info);
+                PrintHeader(&result.info, referenceConfig);
                 headerShown = true;
             }
             std::printf("%s\n", result.line.c_str());
@@ -481,19 +525,20 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
     }
 
     int counts[static_cast<int>(Outcome::NotChecked) + 1] = {};
-    std::string unchecked, newFlakes;
+    std::string unchecked, uncompared, newFlakes;
     for (const DemoResult& r : run.demos) {
         ++counts[static_cast<int>(r.outcome)];
+        std::string& list = r.notCompared.empty() ? unchecked : uncompared;
         if (r.outcome == Outcome::NotChecked)
-            unchecked += (unchecked.empty() ? "" : ", ") + DemoName(r.demo);
+            list += (list.empty() ? "" : ", ") + DemoName(r.demo);
         if (r.newFlake)
             newFlakes += (newFlakes.empty() ? "" : ", ") + DemoName(r.demo);
     }
-    auto count_of = [&](Outcome outcome) { return counts[static_cast<int>(outcome)]; };
-    int ok = count_of(Outcome::Ok);
-    int newFailures = count_of(Outcome::Failed);
-    int expectedFailures = count_of(Outcome::ExpectedFailure);
-    int unexpectedPasses = count_of(Outcome::UnexpectedPass);
+    auto countOf = [&](Outcome outcome) { return counts[static_cast<int>(outcome)]; };
+    int ok = countOf(Outcome::Ok);
+    int newFailures = countOf(Outcome::Failed);
+    int expectedFailures = countOf(Outcome::ExpectedFailure);
+    int unexpectedPasses = countOf(Outcome::UnexpectedPass);
     if (expecting)
         std::printf("%d ok, %d new failure%s, %d expected failure%s, %d unexpected pass%s", ok,
                     newFailures, newFailures == 1 ? "" : "s", expectedFailures,
@@ -504,10 +549,12 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
     for (auto [outcome, word] :
          {std::pair{Outcome::Crash, "crashed"}, std::pair{Outcome::Timeout, "timed out"},
           std::pair{Outcome::Flake, "flaky"}, std::pair{Outcome::Skip, "skipped"}})
-        if (count_of(outcome) > 0)
-            std::printf(", %d %s", count_of(outcome), word);
+        if (countOf(outcome) > 0)
+            std::printf(", %d %s", countOf(outcome), word);
     if (!unchecked.empty())
         std::printf(", not checked (no reference): %s", unchecked.c_str());
+    if (!uncompared.empty())
+        std::printf(", not compared (EGL configuration): %s", uncompared.c_str());
     std::printf("\n");
     if (!newFlakes.empty())
         std::printf("new flakes (passed when run again): %s\n", newFlakes.c_str());
@@ -532,9 +579,14 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
     for (const DemoResult& r : run.demos)
         if (!IsExpected(r.outcome))
             status = 1;
-    if (count_of(Outcome::NotChecked) + count_of(Outcome::Skip) == static_cast<int>(count)) {
-        std::fprintf(stderr, "quillory: no demo could be checked: %s has no reference for them\n",
-                     EscapeControls(references.string()).c_str());
+    if (countOf(Outcome::NotChecked) + countOf(Outcome::Skip) == static_cast<int>(count)) {
+        if (unchecked.empty() && !uncompared.empty())
+            std::fprintf(stderr, "quillory: no demo could be checked: this driver has no EGL "
+                                 "configuration like the references'; validate other demos too\n");
+        else
+            std::fprintf(stderr,
+                         "quillory: no demo could be checked: %s has no reference for them\n",
+                         EscapeControls(references.string()).c_str());
         status = 1;
     }
     if (!written) {
@@ -545,9 +597,9 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
     std::printf("quillory-validate: %s, %d passed, %d failed, %d crashed, %d timed out, %d flaky, "
                 "%d expected failures, %d unexpected passes, %d skipped, %d missing, "
                 "exit_code: %d\n",
-                status == 0 ? "pass" : "fail", ok, newFailures, count_of(Outcome::Crash),
-                count_of(Outcome::Timeout), count_of(Outcome::Flake), expectedFailures,
-                unexpectedPasses, count_of(Outcome::Skip), count_of(Outcome::NotChecked), status);
+                status == 0 ? "pass" : "fail", ok, newFailures, countOf(Outcome::Crash),
+                countOf(Outcome::Timeout), countOf(Outcome::Flake), expectedFailures,
+                unexpectedPasses, countOf(Outcome::Skip), countOf(Outcome::NotChecked), status);
     std::fflush(stdout);
     return status;
 }
@@ -567,13 +619,27 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
                      EscapeControls(folder.string()).c_str(), why.c_str());
         return 1;
     }
-    RunWorker worker(options);
+    // The frames are drawn with the configuration of the references already there, where the
+    // driver has it; the report says which they were drawn with.
+    EglConfigSummary kept, drawn;
+    if (std::string why; !ReadReferenceConfig(folder, kept, why)) {
+        std::fprintf(stderr, "quillory: %s\n", why.c_str());
+        return 1;
+    }
+    FreshRunOptions timed = options;
+    timed.timed = true;
+    if (kept.id != 0)
+        for (const std::string& word : EglConfigOption(kept))
+            timed.forwarded.push_back(word);
+    RunWorker worker(timed);
     const ReferenceIndex before = IndexReferences(folder);
     int status = 0;
     std::string updated; // what a failure to write leaves new, to say so
     for (int demo : demos) {
         std::vector<int> frames = CheckedFrames(demo);
         FreshRun run = RenderDemoFrames(worker, demo, frames);
+        if (run.ran && drawn.id == 0)
+            drawn = ParseRunInfo(run.report).config;
         if (run.endsAll) {
             std::fprintf(stderr, "%s\n", run.error.c_str());
             return 1;
@@ -583,6 +649,9 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
             if (run.frames[i].width == 0)
                 fault = "frame " + std::to_string(frames[i]) + ": " + run.missing[i] +
                         " (its kept frames are its record's checkedFrames)";
+        // A driver that gets the demo's GL errors wrong is not one to take references from.
+        if (RunInfo info = ParseRunInfo(run.report); run.ran && fault.empty() && info.known)
+            fault = GlErrorFault(*FindDemo(demo), info.glErrors);
         // One demo's failure keeps that demo's references as they were; the rest go on.
         if (!fault.empty()) {
             std::fprintf(stderr, "quillory: %s: %s; its references are kept as they were\n",
@@ -617,6 +686,29 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
         std::printf("%s: %zu reference frame%s\n", DemoName(demo).c_str(), frames.size(),
                     frames.size() == 1 ? "" : "s");
         std::fflush(stdout);
+    }
+    if (updated.empty() || drawn.id == 0)
+        return status;
+    std::string error;
+    if (!WriteText(folder / kReferenceConfigFile, ReferenceConfigText(drawn), error)) {
+        std::fprintf(stderr,
+                     "quillory: %s; updated: %s, but validation cannot know what they "
+                     "were drawn with\n",
+                     error.c_str(), updated.c_str());
+        return 1;
+    }
+    // References of other demos, drawn with another configuration, stay beside these.
+    bool othersLeft = std::ranges::any_of(before, [&demos](const auto& entry) {
+        return std::ranges::find(demos, entry.first) == demos.end();
+    });
+    if (kept.id != 0 && drawn.alpha != kept.alpha && othersLeft) {
+        std::string was = EglConfigLine(kept), now = EglConfigLine(drawn);
+        std::fprintf(stderr,
+                     "quillory: the folder's other references were drawn with %s, these with %s "
+                     "(this driver has no configuration like the first): make every demo's anew "
+                     "on one driver\n",
+                     was.substr(was.find(": ") + 2).c_str(),
+                     now.substr(now.find(": ") + 2).c_str());
     }
     return status;
 }

@@ -113,6 +113,15 @@ std::vector<Setting> RunSettings(const ValidationRun& run) {
     return settings;
 }
 
+// What is wrong with the run, or why its frames were not compared, under its status.
+std::string Notes(const DemoResult& d) {
+    std::string notes;
+    for (const std::string* note : {&d.runFault, &d.glFault, &d.notCompared})
+        if (!note->empty())
+            notes += "<br><small>" + MarkupEscaped(*note) + "</small>";
+    return notes;
+}
+
 } // namespace
 
 RunInfo ParseRunInfo(std::string_view report) {
@@ -143,6 +152,16 @@ RunInfo ParseRunInfo(std::string_view report) {
         c.depth = IntAt(object, "depth");
         c.stencil = IntAt(object, "stencil");
         std::snprintf(c.surfaces, sizeof c.surfaces, "%s", StringAt(object, "surface").c_str());
+    }
+    if (std::size_t at = ValueAt(record, "gl_errors");
+        at != std::string_view::npos && record[at] == '[') {
+        std::string_view errors = record.substr(at, record.find(']', at) - at);
+        for (std::size_t brace = errors.find('{'); brace != std::string_view::npos;
+             brace = errors.find('{', brace + 1)) {
+            std::string_view object = errors.substr(brace, errors.find('}', brace) - brace);
+            info.glErrors.push_back({static_cast<unsigned>(IntAt(object, "code")),
+                                     IntAt(object, "first_frame"), IntAt(object, "frame_count")});
+        }
     }
     for (std::size_t at = list + 13; at < close;) {
         char* end = nullptr;
@@ -278,7 +297,8 @@ std::string JUnitText(const ValidationRun& run) {
             x += "      <skipped message=\"on the list of skips\"/>\n";
             break;
         case Outcome::NotChecked:
-            x += "      <skipped message=\"no reference\"/>\n";
+            x += "      <skipped message=\"" +
+                 (d.notCompared.empty() ? "no reference" : MarkupEscaped(d.notCompared)) + "\"/>\n";
             break;
         case Outcome::Ok:
         case Outcome::Flake:
@@ -437,8 +457,8 @@ std::string ResultsPageText(const ValidationRun& run) {
                                                                   : "none";
         h += "<tr class=\"" + std::string(css) + "\" id=\"" + DemoName(d.demo) + "\"><td>" +
              DemoName(d.demo) + "<br><small>" + MarkupEscaped(demo ? demo->description : "") +
-             "</small></td><td>" + StateWords(d.outcome) +
-             (d.runFault.empty() ? "" : "<br><small>" + MarkupEscaped(d.runFault) + "</small>") +
+             "</small></td><td>" +
+             (d.notCompared.empty() ? StateWords(d.outcome) : "not compared") + Notes(d) +
              (d.reason.empty() ? ""
                                : "<br><small>expected: " + MarkupEscaped(d.reason) + "</small>") +
              "</td><td>" + MarkupEscaped(demo ? demo->features : "") + "</td><td class=\"frames\">";

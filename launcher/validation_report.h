@@ -16,6 +16,7 @@ struct RunInfo {
     std::string renderer, version;
     EglConfigSummary config;
     std::vector<double> frameMs;
+    std::vector<GlErrorSeen> glErrors;
     std::string record; // the record's JSON text, for a gathered report
 };
 RunInfo ParseRunInfo(std::string_view report);
@@ -35,12 +36,14 @@ struct DemoResult {
     int demo = 0;
     Outcome outcome = Outcome::NotChecked;
     RunEnd end = RunEnd::Ran;
-    int runs = 0;           // how many times it was run: more than once when run again
-    bool newFlake = false;  // a flake the list of flakes does not name
-    std::string firstFault; // a flake's: what went wrong before it passed
-    std::string line;       // as printed
-    std::string reason;     // the list of expected failures' reason
-    std::string runFault;   // a failure that is no frame's
+    int runs = 0;            // how many times it was run: more than once when run again
+    bool newFlake = false;   // a flake the list of flakes does not name
+    std::string firstFault;  // a flake's: what went wrong before it passed
+    std::string line;        // as printed
+    std::string reason;      // the list of expected failures' reason
+    std::string runFault;    // a failure that is no frame's
+    std::string glFault;     // the GL errors raised, against those the demo raises on purpose
+    std::string notCompared; // "frames 30, 999 not compared: why" (the EGL configuration)
     std::vector<FrameResult> frames;
     RunInfo info;
     double seconds = 0;

@@ -164,7 +164,7 @@ bool WritePng(const fs::path& file, int width, int height, int channels, const s
 }
 
 bool ReadPngRgb(const fs::path& file, int& width, int& height, std::vector<std::uint8_t>& rgb,
-                std::string* why, PngOrigin origin) {
+                std::string* why, PngOrigin origin, std::uint64_t mostPixels) {
     std::string reason;
     imaging::RgbPicture picture;
     FilePtr in(OpenHostFileForReading(file, &reason));
@@ -178,7 +178,8 @@ bool ReadPngRgb(const fs::path& file, int& width, int& height, std::vector<std::
             if (std::fread(bytes.data(), 1, bytes.size(), in.get()) != bytes.size())
                 reason = "cannot be read";
             else
-                imaging::DecodePng(bytes, picture, reason, origin == PngOrigin::Ours);
+                imaging::DecodePng(bytes, picture, reason, origin != PngOrigin::Outside,
+                                   origin == PngOrigin::AsLargeAs ? mostPixels : 0);
         }
     }
     if (picture.width == 0) {

@@ -16,12 +16,14 @@ bool WritePng(const std::filesystem::path& file, int width, int height, int chan
               const std::uint8_t* top, std::ptrdiff_t stride, std::string& error);
 
 // Where a file came from: outside, held to the decoding budget pictures have
-// (platform/imaging/picture.h), so a small file cannot claim a huge picture; or written by this
-// program (or its own worker processes) at a size it chose, held only to the largest picture.
-enum class PngOrigin { Outside, Ours };
+// (platform/imaging/picture.h), so a small file cannot claim a huge picture; written by this
+// program (or its own worker processes) at a size it chose, held only to the largest picture;
+// or one that must be as large as a picture of ours to be of use (a reference frame), held to
+// the pixels given.
+enum class PngOrigin { Outside, Ours, AsLargeAs };
 
 // Reads any PNG as 8-bit RGB, top row first, transparency over black. False on failure, with the
 // reason in `why` when asked.
 bool ReadPngRgb(const std::filesystem::path& file, int& width, int& height,
                 std::vector<std::uint8_t>& rgb, std::string* why = nullptr,
-                PngOrigin origin = PngOrigin::Outside);
+                PngOrigin origin = PngOrigin::Outside, std::uint64_t mostPixels = 0);

@@ -1,9 +1,16 @@
 #include "render/egl_context.h"
 
 #include "platform/egl_binding.h"
+#include "platform/window.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 EGLDisplay g_eglDisplay = EGL_NO_DISPLAY;
 EGLContext g_eglContext = EGL_NO_CONTEXT;
@@ -38,14 +45,101 @@ void ReleaseEarlierContext() {
     eglGetError();
 }
 
-// What a person can do about it: the driver is Mesa's, installed with the other packages.
-const char kEglAdvice[] = "check that Mesa's EGL and GLES libraries are installed "
-                          "(tools/install-deps.sh), or try --headless";
+EglFailureSink g_failureSink = nullptr;
+bool g_sizesAsked = false;
+EglConfigSizes g_sizes;
+
+EglConfigSizes SizesOf(EGLDisplay display, EGLConfig config) {
+    EglConfigSizes sizes;
+    const std::pair<EGLint, int*> attributes[] = {
+        {EGL_RED_SIZE, &sizes.red},     {EGL_GREEN_SIZE, &sizes.green},
+        {EGL_BLUE_SIZE, &sizes.blue},   {EGL_ALPHA_SIZE, &sizes.alpha},
+        {EGL_DEPTH_SIZE, &sizes.depth}, {EGL_STENCIL_SIZE, &sizes.stencil}};
+    for (auto [attribute, value] : attributes)
+        eglGetConfigAttrib(display, config, attribute, value);
+    return sizes;
+}
+
+// The configuration asked for among those the attributes allow, in EGL's order; `first` when
+// none has its alpha.
+EGLConfig AskedConfig(EGLDisplay display, const EGLint* attributes, EGLConfig first) {
+    EGLint count = 0;
+    if (!eglChooseConfig(display, attributes, nullptr, 0, &count) || count < 1)
+        return first;
+    std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
+    if (!eglChooseConfig(display, attributes, configs.data(), count, &count))
+        return first;
+    configs.resize(static_cast<std::size_t>(std::max(count, 0)));
+    const EglConfigSizes& a = g_sizes;
+    EGLConfig sameAlpha = nullptr;
+    for (EGLConfig config : configs) {
+        EglConfigSizes b = SizesOf(display, config);
+        if (b.red == a.red && b.green == a.green && b.blue == a.blue && b.alpha == a.alpha &&
+            b.depth == a.depth && b.stencil == a.stencil)
+            return config;
+        if (!sameAlpha && b.alpha == a.alpha)
+            sameAlpha = config;
+    }
+    return sameAlpha ? sameAlpha : first;
+}
+
+// EGL's errors are 0x3000 (success) to 0x300E, in this order.
+const char* EglErrorName(EGLint error) {
+    static const char* const names[] = {
+        "EGL_SUCCESS",       "EGL_NOT_INITIALIZED",     "EGL_BAD_ACCESS",
+        "EGL_BAD_ALLOC",     "EGL_BAD_ATTRIBUTE",       "EGL_BAD_CONFIG",
+        "EGL_BAD_CONTEXT",   "EGL_BAD_CURRENT_SURFACE", "EGL_BAD_DISPLAY",
+        "EGL_BAD_MATCH",     "EGL_BAD_NATIVE_PIXMAP",   "EGL_BAD_NATIVE_WINDOW",
+        "EGL_BAD_PARAMETER", "EGL_BAD_SURFACE",         "EGL_CONTEXT_LOST"};
+    if (error < EGL_SUCCESS || error >= EGL_SUCCESS + EGLint(std::size(names)))
+        return "an unknown EGL error";
+    return names[error - EGL_SUCCESS];
+}
+
+// What a person can do about it. A driver asked for by name is the likeliest cause: Mesa falls
+// back to no other when the one named cannot start.
+std::string EglAdvice() {
+    std::string named;
+    int count = 0;
+    for (const char* variable : {"GALLIUM_DRIVER", "MESA_LOADER_DRIVER_OVERRIDE"})
+        if (const char* value = std::getenv(variable); value && *value) {
+            named += (named.empty() ? "" : " ") + std::string(variable) + "=" + value;
+            ++count;
+        }
+    if (!named.empty()) {
+        std::string advice = "the driver asked for (" + named + ") cannot start here; unset " +
+                             (count > 1 ? "them" : "it") +
+                             ", or name a driver that runs here (llvmpipe, softpipe)";
+        const char* gallium = std::getenv("GALLIUM_DRIVER");
+        const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+        if (gallium && std::string_view(gallium) == "zink" && !(software && *software))
+            advice += "; zink draws through Vulkan: LIBGL_ALWAYS_SOFTWARE=1 has it use lavapipe "
+                      "(package mesa-vulkan-drivers)";
+        return advice;
+    }
+    // The driver is Mesa's, installed with the other packages; off screen already, --headless
+    // would change nothing.
+    std::string advice = "check that Mesa's EGL and GLES libraries are installed "
+                         "(tools/install-deps.sh)";
+    if (std::string_view(WindowSystemName()) != "headless")
+        advice += ", or try --headless";
+    return advice;
+}
+
+BOOL Fail(const char* call, EGLint error) {
+    char what[160];
+    std::snprintf(what, sizeof what, "quillory: EGL: %s failed (%s, 0x%04X); ", call,
+                  EglErrorName(error), error);
+    std::string line = what + EglAdvice();
+    if (g_failureSink)
+        g_failureSink(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
+    return FALSE;
+}
 
 BOOL Fail(const char* call) {
-    std::fprintf(stderr, "quillory: EGL: %s failed (EGL error 0x%04X); %s\n", call, eglGetError(),
-                 kEglAdvice);
-    return FALSE;
+    return Fail(call, eglGetError());
 }
 
 // The display cannot give a configuration: the window system's own account of why, rather than
@@ -80,11 +174,7 @@ BOOL InitEGL(HWND window) {
     // second read would find EGL_SUCCESS: keep the first.
     EGLint error = EGL_SUCCESS;
     auto failed = [&error]() { return (error = eglGetError()) != EGL_SUCCESS; };
-    auto report = [&error](const char* call) {
-        std::fprintf(stderr, "quillory: EGL: %s failed (EGL error 0x%04X); %s\n", call, error,
-                     kEglAdvice);
-        return FALSE;
-    };
+    auto report = [&error](const char* call) { return Fail(call, error); };
 
     g_eglDisplay = eglGetPlatformDisplay(EglPlatform(), EglNativeDisplay(), nullptr);
     if (g_eglDisplay == EGL_NO_DISPLAY)
@@ -98,7 +188,8 @@ BOOL InitEGL(HWND window) {
         // Mesa cannot initialise a display that offers it no configuration at all.
         if (std::string trouble = EglConfigurationTrouble(); !trouble.empty()) {
             char what[64];
-            std::snprintf(what, sizeof what, "eglInitialize failed (EGL error 0x%04X)", error);
+            std::snprintf(what, sizeof what, "eglInitialize failed (%s, 0x%04X)",
+                          EglErrorName(error), error);
             return FailForTheDisplay(what, trouble);
         }
         return report("eglInitialize");
@@ -115,8 +206,11 @@ BOOL InitEGL(HWND window) {
         std::string trouble = EglConfigurationTrouble();
         return FailForTheDisplay(
             "no configuration matches RGB565 with a 16-bit depth buffer and a stencil buffer",
-            trouble.empty() ? kEglAdvice : trouble);
+            trouble.empty() ? EglAdvice() : trouble);
     }
+
+    if (g_sizesAsked)
+        config = AskedConfig(g_eglDisplay, attributes, config);
 
     g_eglContext = eglCreateContext(g_eglDisplay, config, EGL_NO_CONTEXT, nullptr);
     if (g_eglContext != EGL_NO_CONTEXT)
@@ -158,4 +252,13 @@ void DestroyEGL() {
 
 bool EglDisplayGivesNoConfiguration() {
     return g_noConfiguration;
+}
+
+void SendEglFailuresTo(EglFailureSink sink) {
+    g_failureSink = sink;
+}
+
+void AskForEglConfig(const EglConfigSizes* sizes) {
+    g_sizesAsked = sizes != nullptr;
+    g_sizes = sizes ? *sizes : EglConfigSizes{};
 }

@@ -284,6 +284,16 @@ TEST(FreshRuns, ALargeScreensFramesAreReadBack) {
                              "--references", out.path().string()},
                             {tmp.Variable()});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
+    // References larger than the frames they are compared with are not decoded at all.
+    run = test::RunQuillory({"--validate", "--headless", "--demo", "1", "--flake-retries", "0",
+                             "--references", out.path().string()},
+                            {tmp.Variable()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Demo01 FAIL frame 0: cannot read the reference " +
+                           (out.path() / FrameFileName(1, 0)).string() +
+                           ": a picture of 3840 x 2160 pixels, more than the 384000 it may have"),
+              std::string::npos)
+        << run.out;
 }
 
 // A worker tells its parent why it could not serve a run, and ends with status 1.

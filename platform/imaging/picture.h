@@ -57,8 +57,10 @@ bool DecodePicture(Bytes bytes, int minWidth, int minHeight, RgbPicture& picture
 bool ReadJpegInfo(Bytes bytes, PictureInfo& info, std::string& why);
 bool DecodeJpeg(Bytes bytes, int minWidth, int minHeight, RgbPicture& picture, std::string& why);
 bool ReadPngInfo(Bytes bytes, PictureInfo& info, std::string& why);
-// `ours`: a file this program wrote, held to the largest picture but not to its file's budget.
-bool DecodePng(Bytes bytes, RgbPicture& picture, std::string& why, bool ours = false);
+// `ours`: a file this program wrote, held to the largest picture (or to `mostPixels`, when not
+// 0) but not to its file's budget.
+bool DecodePng(Bytes bytes, RgbPicture& picture, std::string& why, bool ours = false,
+               std::uint64_t mostPixels = 0);
 bool ReadBmpInfo(Bytes bytes, PictureInfo& info, std::string& why);
 bool DecodeBmp(Bytes bytes, RgbPicture& picture, std::string& why);
 

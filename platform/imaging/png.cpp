@@ -30,6 +30,7 @@ struct PngJob {
     bool interlaced = false;
     bool tailChecked = false; // what follows the last row was found short enough
     bool ours = false;        // written by this program: no budget by the file's size
+    std::uint64_t mostPixels = 0;
     std::string why;
     char message[256] = {}; // filled inside libpng's callbacks, which must not allocate
 };
@@ -140,6 +141,12 @@ bool RunPng(PngJob& job) {
     // Decoded as RGBA, with a pointer a row.
     std::uint64_t held =
         std::uint64_t{width} * height * 4 + std::uint64_t{height} * sizeof(png_bytep);
+    if (job.mostPixels != 0 && std::uint64_t{width} * height > job.mostPixels) {
+        job.why = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels, more than the " + std::to_string(job.mostPixels) + " it may have";
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
     if (!job.ours && !CheckDecodeBudget(held, width, height, job.bytes.size(), job.why)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
@@ -206,10 +213,12 @@ bool ReadPngInfo(Bytes bytes, PictureInfo& info, std::string& why) {
     return true;
 }
 
-bool DecodePng(Bytes bytes, RgbPicture& picture, std::string& why, bool ours) {
+bool DecodePng(Bytes bytes, RgbPicture& picture, std::string& why, bool ours,
+               std::uint64_t mostPixels) {
     PngJob job;
     job.bytes = bytes;
     job.ours = ours;
+    job.mostPixels = mostPixels;
     job.picture = &picture;
     if (!RunPng(job)) {
         why = job.why.empty() ? job.message : job.why;
