@@ -20,6 +20,23 @@
 #include <string_view>
 #include <vector>
 
+// Started with no display at all, the program would otherwise draw its frames unseen and end
+// with nothing but "end" to show for them.
+static void PrintNoDisplayNote(const CaptureSettings& capture) {
+    const char* start = "quillory: neither WAYLAND_DISPLAY nor DISPLAY is set, so the frames are "
+                        "drawn off screen";
+    const char* end = "set WAYLAND_DISPLAY or DISPLAY to see them in a window (--headless draws "
+                      "off screen without this note)";
+    if (capture.folder.empty())
+        std::fprintf(stderr,
+                     "%s, where nobody sees them; add --capture DIR to save them as PNG, "
+                     "or %s\n",
+                     start, end);
+    else
+        std::fprintf(stderr, "%s and saved in %s; %s\n", start,
+                     EscapeControls(capture.folder.string()).c_str(), end);
+}
+
 int QuilloryMain(int argc, char** argv) {
     return RunCommandLine(argc, argv, RunGraphical);
 }
@@ -101,6 +118,9 @@ int RunGraphical(int, char**, const CommandLine& line) {
                      "quillory: %s; rendering off screen instead (--headless does so without "
                      "this note)\n",
                      fallback.c_str());
+    else if (!named && !g_launchOptions.serveRuns &&
+             std::string_view(WindowSystemName()) == "headless")
+        PrintNoDisplayNote(line.capture);
     int status = RunApplication();
     if (EglDisplayGivesNoConfiguration() || (g_launchOptions.serveRuns && ServingStatus() != 0))
         status = 1;

@@ -171,10 +171,12 @@ inline constexpr OptionRecord kOptionTable[] = {
      .name = "--codepage",
      .argument = "N",
      .needs = "a code page number such as 949",
-     .runs = kLauncherRun | kFreshRuns | kTagRun,
+     .runs = kLauncherRun | kFreshRuns | kTagRun | kScanRun,
      .forwarded = true,
-     .help = "the code page of single-byte text in tags (default 949)",
-     .manual = "The code page of single-byte text in tags (default 949, Korean)."},
+     .help = "the code page of single-byte text in tags, and of file names that are not UTF-8 "
+             "(default 949)",
+     .manual = "The code page of single-byte text in tags (default 949, Korean).\n"
+               "`--scan` shows in it the file names that are not UTF-8."},
     {.id = OptionId::Capture,
      .name = "--capture",
      .argument = "DIR",
@@ -257,16 +259,20 @@ inline constexpr OptionRecord kOptionTable[] = {
      .runs = kScanRun,
      .help = "print the track list built from DIR and exit, one path a line; control characters "
              "in names are escaped (`\\n`, `\\t`, `\\r`, `\\xHH`, `\\u00HH`, and `\\\\` for a "
-             "backslash), and what had to be left out (folders that cannot be read included) is "
-             "counted on standard error",
+             "backslash), a name that is not UTF-8 is shown as the code page reads it, and what "
+             "had to be left out (folders that cannot be read included) is counted on standard "
+             "error",
      .manual = "Print the track list the cover demos would build from the host folder *DIR* "
                "(files ending in .mp3, .wma, .ogg, .flac or .wav, sub-folders included), one "
                "path a line, and exit.\n"
                "Control characters in names are written `\\n`, `\\t`, `\\r`, `\\xHH` or "
                "`\\u00HH`, and a backslash as `\\\\`, so that every line stands for exactly one "
                "file.\n"
-               "What the track list leaves out (paths too long, names that are not UTF-8 or hold "
-               "a backslash, folders that cannot be read) is counted on standard error."},
+               "A name that is not UTF-8 (written by a system in its own code page) is listed "
+               "as the code page of `--codepage` reads it, or as ISO-8859-1 where its bytes are "
+               "not valid there; the cover demos open it by its bytes.\n"
+               "What the track list leaves out (paths too long, names that hold a backslash, "
+               "folders that cannot be read) is counted on standard error."},
     {.id = OptionId::List,
      .name = "--list",
      .kind = OptionKind::Command,

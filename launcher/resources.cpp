@@ -76,31 +76,32 @@ const DialogTemplate g_launcherDialog = {
 
 const IconTemplate g_launcherIcon = {kIconImages.data(), static_cast<int>(kIconImages.size())};
 
-void DrawLauncherIcon() {
-    for (const IconImage& image : kIconImages) {
-        auto* rgb = const_cast<unsigned char*>(image.rgb);
-        int size = image.size;
-        for (int y = 0; y < size; ++y) {
-            for (int x = 0; x < size; ++x) {
-                double u = (x + 0.5) / size, v = (y + 0.5) / size;
-                double r = 0.05, g = 0.08, b = 0.25 + 0.5 * v;
-                // The fountain's arc: a parabola of glowing particles.
-                for (int p = 0; p < 7; ++p) {
-                    double t = p / 6.0;
-                    double px = 0.2 + 0.6 * t, py = 0.75 - 2.2 * t * (1 - t);
-                    double dist2 = (u - px) * (u - px) + (v - py) * (v - py);
-                    double glow = std::exp(-dist2 * 900.0);
-                    r += glow;
-                    g += glow * 0.55;
-                    b += glow * 0.2;
-                }
-                unsigned char* px = rgb + (y * size + x) * 3;
-                px[0] = Quantise(r, image.bitsPerPixel);
-                px[1] = Quantise(g, image.bitsPerPixel);
-                px[2] = Quantise(b, image.bitsPerPixel);
+void DrawFountainIcon(unsigned char* rgb, int size, int bitsPerPixel) {
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            double u = (x + 0.5) / size, v = (y + 0.5) / size;
+            double r = 0.05, g = 0.08, b = 0.25 + 0.5 * v;
+            // The fountain's arc: a parabola of glowing particles.
+            for (int p = 0; p < 7; ++p) {
+                double t = p / 6.0;
+                double px = 0.2 + 0.6 * t, py = 0.75 - 2.2 * t * (1 - t);
+                double dist2 = (u - px) * (u - px) + (v - py) * (v - py);
+                double glow = std::exp(-dist2 * 900.0);
+                r += glow;
+                g += glow * 0.55;
+                b += glow * 0.2;
             }
+            unsigned char* px = rgb + (static_cast<std::size_t>(y) * size + x) * 3;
+            px[0] = Quantise(r, bitsPerPixel);
+            px[1] = Quantise(g, bitsPerPixel);
+            px[2] = Quantise(b, bitsPerPixel);
         }
     }
+}
+
+void DrawLauncherIcon() {
+    for (const IconImage& image : kIconImages)
+        DrawFountainIcon(const_cast<unsigned char*>(image.rgb), image.size, image.bitsPerPixel);
 }
 
 const WORD g_hiResAware = 1;

@@ -14,6 +14,9 @@ extern const DialogTemplate g_launcherDialog;
 extern const IconTemplate g_launcherIcon;
 // Fills the icon's pixels; once, before the icon is first loaded.
 void DrawLauncherIcon();
+// The icon's picture at any size, RGB, top row first, its colours quantised as an icon image of
+// that depth (4, 8 or 24 bits a pixel) has them. The desktop's icon is drawn by it at build time.
+void DrawFountainIcon(unsigned char* rgb, int size, int bitsPerPixel);
 
 // The shell reads this to learn that the program handles high-resolution screens itself.
 extern const WORD g_hiResAware;

@@ -84,6 +84,14 @@ void PackCoverRows(const void* rows, long stride, int size, std::uint16_t* packe
         std::memcpy(packed + static_cast<std::size_t>(y) * size, row, rowBytes);
 }
 
+static std::string LostCoverReason(const LostCover& lost) {
+    std::string frame = "its tag frame of " + std::to_string(lost.frameSize) + " bytes";
+    if (lost.why == CoverLoss::CutOff)
+        return "the file ends inside " + frame;
+    return frame + " is larger than the " + std::to_string(TAG_FRAME_LIMIT - 1) +
+           " bytes the tag reader takes";
+}
+
 std::span<const std::uint16_t> ReadNextCover(CoverReader& reader, int& index, bool wrapAtCount) {
     const int size = reader.size;
     const std::size_t count = static_cast<std::size_t>(size) * size;
@@ -92,9 +100,14 @@ std::span<const std::uint16_t> ReadNextCover(CoverReader& reader, int& index, bo
     ReadTrackTag(reader.path);
     // A cover that cannot be shown is said with the track it is in; the slot shows the card.
     std::filesystem::path track = HostPathFromDevice(reader.path);
-    NameMemoryPictures(
-        "the cover picture in " + (track.empty() ? WideToUtf8(reader.path) : track.string()),
-        "the track is shown with a blank card; replace the picture in its tag to see it");
+    std::string name =
+        "the cover picture in " + (track.empty() ? WideToUtf8(reader.path) : track.string());
+    const char* advice =
+        "the track is shown with a blank card; replace the picture in its tag to see it";
+    if (g_coverSize == 0 && g_lostCover.why != CoverLoss::None)
+        std::fprintf(stderr, "quillory: %s: %s; %s\n", EscapeControls(name).c_str(),
+                     LostCoverReason(g_lostCover).c_str(), advice);
+    NameMemoryPictures(name, advice);
     // Without a factory (its creation is not checked) there is nothing to decode with.
     if (g_coverSize > 0 && g_coverData != nullptr && g_imagingFactory != nullptr)
         g_imagingFactory->CreateImageFromBuffer(g_coverData, static_cast<UINT>(g_coverSize),

@@ -388,7 +388,6 @@ void Count(std::string& text, int count, const char* one, const char* many) {
 void ReportLeftOut(const WCHAR* folder, const ScanLog& log) {
     FIND_LEFT_OUT names = TakeFindLeftOut();
     std::string text;
-    Count(text, names.notUtf8, "name that is not UTF-8", "names that are not UTF-8");
     Count(text, names.backslash, "name holding a backslash", "names holding a backslash");
     Count(text, names.longName, "name of 260 characters or more",
           "names of 260 characters or more");

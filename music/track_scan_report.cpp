@@ -2,9 +2,11 @@
 
 #include "music/cover_pictures.h"
 #include "music/track_list.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/wide.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -23,26 +25,47 @@ static fs::path WithoutTrailingSlash(fs::path path) {
     return path.has_filename() || path == path.root_path() ? path : path.parent_path();
 }
 
-// The part of a listed path below the scanned folder, from its device form: UTF-8, backslashes
-// (separators: names hold none) as slashes, escaped as EscapeControls does.
-static void AppendRest(std::u16string_view rest, std::string& out) {
-    char buffer[MAX_PATH * 6];
+// Wide text as UTF-8, backslashes (separators: names hold none) as slashes, escaped as
+// EscapeControls does.
+static void AppendShown(std::u16string_view text, std::string& out) {
+    char buffer[1024];
     std::size_t n = 0;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        char16_t c = rest[i];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // Room for the longest escape of one character.
+        if (n + 16 > sizeof buffer) {
+            out.append(buffer, n);
+            n = 0;
+        }
+        char16_t c = text[i];
         if (c >= 0x20 && c < 0x7F) {
             buffer[n++] = c == u'\\' ? '/' : static_cast<char>(c);
             continue;
         }
         // Everything else, a surrogate pair whole, through the general path.
-        std::size_t length = c >= 0xD800 && c <= 0xDBFF && i + 1 < rest.size() ? 2 : 1;
+        std::size_t length = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() ? 2 : 1;
         std::string escaped;
-        EscapeControls(WideToUtf8(rest.substr(i, length)), escaped);
+        EscapeControls(WideToUtf8(text.substr(i, length)), escaped);
         for (char e : escaped)
             buffer[n++] = e;
         i += length - 1;
     }
     out.append(buffer, n);
+}
+
+// A path whose parts are split by `separator`, each shown as AppendShown does. A name that is
+// not UTF-8 is shown as the code page reads it; the list keeps its bytes, to open it by.
+static void AppendPath(std::u16string_view path, char16_t separator, std::string& out) {
+    if (!HoldsHostBytes(path)) {
+        AppendShown(path, out);
+        return;
+    }
+    for (std::size_t at = 0; at <= path.size();) {
+        std::size_t end = std::min(path.find(separator, at), path.size());
+        AppendShown(NameThroughCodePage(path.substr(at, end - at)), out);
+        if (end < path.size())
+            out += '/';
+        at = end + 1;
+    }
 }
 
 bool MusicFolderFromHost(const std::string& hostDir, std::u16string& folder, std::string& reason) {
@@ -97,7 +120,9 @@ int RunScanCommand(const std::string& hostDir) {
     // turned into its host form once, for all the names it holds.
     std::u16string scanned = folder + u'\\';
     std::string root;
-    EscapeControls(HostPathFromDevice(folder.empty() ? u"\\" : folder.c_str()).string(), root);
+    AppendPath(
+        HostBytesToWide(HostPathFromDevice(folder.empty() ? u"\\" : folder.c_str()).string()), u'/',
+        root);
     if (root.empty() || root.back() != '/')
         root += '/';
     // Written out in blocks of kOutputBlock bytes, with room for the line that crosses the
@@ -110,10 +135,10 @@ int RunScanCommand(const std::string& hostDir) {
         std::u16string_view part(entries[0].folder);
         hostFolder = root;
         if (part.compare(0, scanned.size(), scanned) == 0)
-            AppendRest(part.substr(scanned.size()), hostFolder);
+            AppendPath(part.substr(scanned.size()), u'\\', hostFolder);
         for (int i = 0; i < count; ++i) {
             out += hostFolder;
-            AppendRest(entries[i].name, out);
+            AppendPath(entries[i].name, u'\\', out);
             out += '\n';
             if (out.size() >= kOutputBlock) {
                 std::fwrite(out.data(), 1, out.size(), stdout);

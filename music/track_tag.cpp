@@ -16,6 +16,7 @@
 TrackTag g_trackTag;
 BYTE* g_coverData = nullptr;
 std::int32_t g_coverSize = 0;
+LostCover g_lostCover = {};
 
 namespace {
 
@@ -32,6 +33,8 @@ struct CoverSlot {
     BYTE** data;
     std::int32_t* size;
     bool frontCoverTaken;
+    bool taken;     // by this parse
+    LostCover lost; // a picture it would have taken, had its frame been whole and small enough
 };
 
 std::uint32_t Synchsafe(const BYTE* b) {
@@ -107,6 +110,35 @@ void TakePicture(const BYTE* bytes, std::size_t length, CoverSlot& cover) {
     delete[] * cover.data;
     *cover.data = copy;
     *cover.size = static_cast<std::int32_t>(length);
+    cover.taken = true;
+}
+
+// Whether an "APIC" (or "PIC") frame holds a picture the reader takes, from its first bytes: a
+// PNG or JPEG that is the front cover, or an "other" picture while no front cover was found.
+// `at` is then where the description starts and `type` the picture's type. The MIME type ends
+// within a few bytes of the start, so a frame's head decides as well as the whole frame.
+bool IsWantedPicture(const BYTE* data, std::size_t size, bool version2, const CoverSlot& cover,
+                     std::size_t& at, int& type) {
+    if (version2) {
+        if (size < 5)
+            return false;
+        type = data[4];
+        at = 5;
+        return type == 3 && (Equal(data + 1, 3, "PNG") || Equal(data + 1, 3, "JPG"));
+    }
+    std::size_t mimeEnd = 1;
+    while (mimeEnd < size && data[mimeEnd] != 0)
+        ++mimeEnd;
+    // The picture type byte must follow the MIME type's terminator inside the frame.
+    if (mimeEnd + 1 >= size)
+        return false;
+    std::size_t mimeLength = mimeEnd - 1;
+    bool known = Equal(data + 1, mimeLength, "image/png") ||
+                 Equal(data + 1, mimeLength, "image/jpeg") ||
+                 Equal(data + 1, mimeLength, "image/jpg");
+    type = data[mimeEnd + 1];
+    at = mimeEnd + 2;
+    return known && (type == 3 || (type == 0 && !cover.frontCoverTaken));
 }
 
 // "APIC" (or "PIC" in version 2): keeps the last front cover of the tag, else the last "other"
@@ -115,29 +147,7 @@ void OfferPicture(const BYTE* data, std::uint32_t size, bool version2, CoverSlot
     int encoding = data[0];
     std::size_t at = 0;
     int type = 0;
-    bool wanted = false;
-    if (version2) {
-        if (size < 5)
-            return;
-        type = data[4];
-        wanted = type == 3 && (Equal(data + 1, 3, "PNG") || Equal(data + 1, 3, "JPG"));
-        at = 5;
-    } else {
-        std::size_t mimeEnd = 1;
-        while (mimeEnd < size && data[mimeEnd] != 0)
-            ++mimeEnd;
-        // The picture type byte must follow the MIME type's terminator inside the frame.
-        if (mimeEnd + 1 >= size)
-            return;
-        std::size_t mimeLength = mimeEnd - 1;
-        bool known = Equal(data + 1, mimeLength, "image/png") ||
-                     Equal(data + 1, mimeLength, "image/jpeg") ||
-                     Equal(data + 1, mimeLength, "image/jpg");
-        type = data[mimeEnd + 1];
-        wanted = known && (type == 3 || (type == 0 && !cover.frontCoverTaken));
-        at = mimeEnd + 2;
-    }
-    if (!wanted)
+    if (!IsWantedPicture(data, size, version2, cover, at, type))
         return;
     // The description ends at a zero unit in the UTF-16 encodings, at a zero byte otherwise; one
     // that runs to the frame's end leaves no picture.
@@ -296,6 +306,33 @@ bool ResynchroniseTag(TagInput& in, std::uint32_t tagSize, std::vector<BYTE>& ta
     return true;
 }
 
+// A picture frame that cannot be taken, too large or cut off by the end of the file: its head
+// says whether it held the cover, so that the loss can be told. Only the head is read. `added`
+// is what version 4 puts before the data (group byte, encryption method, data length).
+void NoteLostPicture(TagInput& in, std::uint32_t size, std::uint32_t added, bool unsynchronised,
+                     bool version2, CoverLoss why, CoverSlot& cover) {
+    constexpr std::size_t kHead = 32; // a known MIME type and the picture type fit in it
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, added + kHead));
+    if (!AtHand(in, want) && in.file != nullptr)
+        ReadWindow(in, 0, want);
+    if (in.at < in.base || in.at - in.base > in.size)
+        return;
+    std::size_t have = std::min<std::size_t>(want, in.size - (in.at - in.base));
+    if (have <= added)
+        return;
+    const BYTE* data = in.bytes + (in.at - in.base) + added;
+    std::size_t length = have - added;
+    BYTE copy[kHead];
+    if (unsynchronised) {
+        length = Resynchronise(data, length, copy);
+        data = copy;
+    }
+    std::size_t at = 0;
+    int type = 0;
+    if (IsWantedPicture(data, length, version2, cover, at, type))
+        cover.lost = {why, size};
+}
+
 void ReadId3v2(TagInput& in, const BYTE* header, TagTexts& texts, CoverSlot& cover) {
     int version = header[3];
     int flags = header[5];
@@ -342,25 +379,35 @@ void ReadId3v2(TagInput& in, const BYTE* header, TagTexts& texts, CoverSlot& cov
         bool ofInterest = id[0] == 'T' || StartsWith(id, idLength, "PIC") ||
                           StartsWith(id, idLength, "APIC") || StartsWith(id, idLength, "COM");
         consumed += static_cast<std::uint64_t>(headerLength) + size;
+        // Version 4 puts a group byte, an encryption method and the data length indicator, as
+        // their flags say, before the data; and may unsynchronise each frame's data.
+        std::uint32_t added = ((formatFlags & 0x40) != 0 ? 1 : 0) +
+                              ((formatFlags & 0x04) != 0 ? 1 : 0) +
+                              ((formatFlags & 0x01) != 0 ? 4 : 0);
+        bool frameUnsynchronised =
+            version == 4 && ((formatFlags & 0x02) != 0 || wholeTagUnsynchronised);
+        bool picture = std::memcmp(id, version < 3 ? "PIC" : "APIC", idLength) == 0;
         if (!ofInterest || size >= TAG_FRAME_LIMIT) {
+            if (ofInterest && picture)
+                NoteLostPicture(in, size, added, frameUnsynchronised, version < 3,
+                                CoverLoss::TooLarge, cover);
             Skip(in, size);
             continue;
         }
         const BYTE* data = Take(in, size);
         // A frame cut off by the end of the file is dropped; what came before it is kept.
-        if (data == nullptr)
+        if (data == nullptr) {
+            if (picture)
+                NoteLostPicture(in, size, added, frameUnsynchronised, version < 3,
+                                CoverLoss::CutOff, cover);
             break;
+        }
         if (version == 4) {
-            // Version 4 puts a group byte, an encryption method and the data length indicator,
-            // as their flags say, before the data; and may unsynchronise each frame's data.
-            std::uint32_t added = ((formatFlags & 0x40) != 0 ? 1 : 0) +
-                                  ((formatFlags & 0x04) != 0 ? 1 : 0) +
-                                  ((formatFlags & 0x01) != 0 ? 4 : 0);
             if (added > size)
                 continue;
             data += added;
             size -= added;
-            if ((formatFlags & 0x02) != 0 || wholeTagUnsynchronised) {
+            if (frameUnsynchronised) {
                 frameCopy.resize(size);
                 size = static_cast<std::uint32_t>(Resynchronise(data, size, frameCopy.data()));
                 data = frameCopy.data();
@@ -407,11 +454,12 @@ struct TagFields {
     WCHAR* genre;
     BYTE** coverData;
     std::int32_t* coverSize;
+    LostCover* lostCover; // may be null
 };
 
 int ParseTagInput(TagInput& in, const TagFields& out) {
     TagTexts texts = {};
-    CoverSlot cover = {out.coverData, out.coverSize, false};
+    CoverSlot cover = {out.coverData, out.coverSize, false, false, {}};
     // The size bytes are read with the first six, which say whether there is an ID3v2 tag.
     in.tagEnd = 10;
     const BYTE* first = Take(in, 6);
@@ -430,6 +478,9 @@ int ParseTagInput(TagInput& in, const TagFields& out) {
     CopyText(out.album, texts.album);
     CopyText(out.comment, texts.comment);
     CopyText(out.genre, texts.genre);
+    // A picture lost matters only when no other took its place.
+    if (out.lostCover != nullptr)
+        *out.lostCover = cover.taken ? LostCover{} : cover.lost;
     return 1;
 }
 
@@ -446,7 +497,7 @@ int ParseTagFile(std::FILE* file, const TagFields& out) {
 
 TagFields GlobalTagFields() {
     return {g_trackTag.Title, g_trackTag.Artist, g_trackTag.Album, g_trackTag.Comment,
-            g_trackTag.Genre, &g_coverData,      &g_coverSize};
+            g_trackTag.Genre, &g_coverData,      &g_coverSize,     &g_lostCover};
 }
 
 void StartRead() {
@@ -456,6 +507,7 @@ void StartRead() {
     g_trackTag.Comment[0] = 0;
     g_trackTag.Genre[0] = 0;
     ReleaseCoverData();
+    g_lostCover = {};
 }
 
 int ReadResult() {
@@ -508,7 +560,8 @@ int ParseTrackTag(const WCHAR* path, WCHAR* title, WCHAR* artist, WCHAR* album, 
     std::FILE* file = OpenDeviceFile(path, "rb");
     if (file == nullptr)
         return -1;
-    int result = ParseTagFile(file, {title, artist, album, comment, genre, coverData, coverSize});
+    int result =
+        ParseTagFile(file, {title, artist, album, comment, genre, coverData, coverSize, nullptr});
     std::fclose(file);
     return result;
 }
@@ -522,10 +575,12 @@ void ReleaseCoverData() {
 int ReadTrackTag(const WCHAR* path) {
     StartRead();
     // Opened by its wide name: a narrow CP949 name would lose characters the code page lacks.
-    if (ParseTrackTag(path, g_trackTag.Title, g_trackTag.Artist, g_trackTag.Album,
-                      g_trackTag.Comment, g_trackTag.Genre, &g_coverData, &g_coverSize) == -1)
+    std::FILE* file = OpenDeviceFile(path, "rb");
+    if (file == nullptr)
         return -1;
-    return ReadResult();
+    int result = ParseTagFile(file, GlobalTagFields());
+    std::fclose(file);
+    return result == -1 ? -1 : ReadResult();
 }
 
 int ReadTrackTagFile(std::FILE* file) {

@@ -11,8 +11,9 @@
 // Every decoded text fits in this many wide characters, terminator included.
 inline constexpr int TAG_TEXT_CAPACITY = 255;
 inline constexpr int GENRE_COUNT = 148;
-// Frames of interest this large or larger are skipped unread.
-inline constexpr std::uint32_t TAG_FRAME_LIMIT = 204800;
+// Frames of interest this large or larger are skipped unread. Covers of a few megabytes are
+// common, and a frame takes memory only for the bytes the file holds.
+inline constexpr std::uint32_t TAG_FRAME_LIMIT = 16u << 20;
 
 // Every field can hold the longest text a frame decodes to, so nothing is ever cut to fit.
 struct TrackTag {
@@ -29,6 +30,15 @@ extern TrackTag g_trackTag;
 // returned 3 frees it, with ReleaseCoverData or delete[].
 extern BYTE* g_coverData;
 extern std::int32_t g_coverSize;
+
+// Why the last ReadTrackTag found no cover in a tag that holds one: the picture's frame is
+// TAG_FRAME_LIMIT bytes or more, or the file ends inside it; with the frame's size as declared.
+enum class CoverLoss { None, TooLarge, CutOff };
+struct LostCover {
+    CoverLoss why = CoverLoss::None;
+    std::uint32_t frameSize = 0;
+};
+extern LostCover g_lostCover;
 
 extern const WCHAR* const g_genreNames[GENRE_COUNT];
 

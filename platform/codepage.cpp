@@ -256,3 +256,19 @@ int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR* source, int sourceLen
         *usedDefaultChar = TRUE;
     return CopyOut(bytes.data(), bytes.size(), destination, capacity);
 }
+
+std::u16string NameThroughCodePage(std::u16string_view name) {
+    if (!HoldsHostBytes(name))
+        return std::u16string(name);
+    std::string bytes = WideToHostBytes(name);
+    int length = static_cast<int>(bytes.size());
+    std::u16string shown(bytes.size(), u'\0');
+    int written = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, shown.data(), length);
+    shown.resize(static_cast<std::size_t>(written));
+    if (written == 0 || shown.find(u'\uFFFD') != std::u16string::npos) {
+        shown.clear();
+        for (char b : bytes)
+            shown += static_cast<char16_t>(static_cast<unsigned char>(b));
+    }
+    return shown;
+}

@@ -10,6 +10,9 @@
 
 #include "platform/types.h"
 
+#include <string>
+#include <string_view>
+
 inline constexpr UINT CP_ACP = 0;
 inline constexpr UINT CP_UTF8 = 65001;
 
@@ -40,3 +43,9 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* source, int sour
 int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* source, int sourceLength,
                         char* destination, int capacity, const char* defaultChar = nullptr,
                         BOOL* usedDefaultChar = nullptr);
+
+// How a host name that is not UTF-8 reads: such names come from systems that wrote them in their
+// code page, so the whole name is read in CP_ACP, or as ISO-8859-1 (where every byte is a
+// character) when its bytes are not valid there. `name` holds its bytes as HostBytesToWide keeps
+// them; a name that is UTF-8 comes back as it is.
+std::u16string NameThroughCodePage(std::u16string_view name);

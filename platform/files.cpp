@@ -86,7 +86,7 @@ fs::path HostPathFromDevice(const WCHAR* devicePath) {
         rest.erase(rest.begin());
     if (rest.empty())
         return base;
-    fs::path host = base / fs::path(WideToUtf8(rest));
+    fs::path host = base / fs::path(WideToHostBytes(rest));
     return onCard ? host : InProgramFolder(host);
 }
 
@@ -100,10 +100,10 @@ std::u16string DevicePathFromHost(const fs::path& hostPath) {
         device = kCardPrefix;
         if (relative != ".") {
             device += u'\\';
-            device += Utf8ToWide(relative.string());
+            device += HostBytesToWide(relative.string());
         }
     } else {
-        device = Utf8ToWide(absolute.string());
+        device = HostBytesToWide(absolute.string());
     }
     for (auto& c : device)
         if (c == u'/')

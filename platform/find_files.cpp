@@ -111,14 +111,9 @@ bool ConvertName(std::string_view bytes, Search& search) {
         ascii = ascii && c < 0x80;
         search.name[i] = c;
     }
-    if (!ascii) {
-        // Only a name that converts back to the same bytes names the file.
-        search.name = Utf8ToWide(bytes);
-        if (WideToUtf8(search.name) != bytes) {
-            ++g_leftOut.notUtf8;
-            return false;
-        }
-    }
+    // A name that is not UTF-8 keeps its bytes, so that the device path still names the file.
+    if (!ascii)
+        search.name = HostBytesToWide(bytes);
     if (search.name.find(u'\\') != std::u16string::npos) {
         ++g_leftOut.backslash;
         return false;

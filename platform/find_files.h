@@ -4,10 +4,11 @@
 // regard to case (the folding of _wcsicmp). "." and ".." are never reported. Only folders and
 // regular files are reported; symbolic links are reported as what they lead to, so a link can
 // lead back to a folder above: a walk through sub-folders keeps to each folder once by its
-// GetFolderId. What cannot be reported faithfully is left out rather than reported wrong, and
-// counted (TakeFindLeftOut):
-// - a name longer than MAX_PATH - 1 characters, a name that is not valid UTF-8 or that holds a
-//   backslash (the device path built from it would not name the file);
+// GetFolderId. A name that is not UTF-8 is reported with the bytes that break it kept
+// (HostBytesToWide), so that the device path built from it names the file. What cannot be reported
+// faithfully is left out rather than reported wrong, and counted (TakeFindLeftOut):
+// - a name longer than MAX_PATH - 1 characters, or that holds a backslash (the device path built
+//   from it would not name the file);
 // - a link whose target is missing, and a device, pipe or socket.
 // The order of entries is the host folder's own, read as the search goes.
 #pragma once
@@ -53,7 +54,6 @@ std::vector<FOLDER_ID> GetFolderIdsAbove(const WCHAR* folder);
 
 // The entries searches left out since the last call, by reason; the counts start again at 0.
 struct FIND_LEFT_OUT {
-    int notUtf8;         // names that are not valid UTF-8
     int backslash;       // names holding a backslash
     int longName;        // names of MAX_PATH characters or more
     int notFileOrFolder; // devices, pipes, sockets and links that lead nowhere

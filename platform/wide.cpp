@@ -1,5 +1,6 @@
 #include "platform/wide.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::size_t WideLength(const WCHAR* text) {
@@ -111,11 +112,41 @@ int FormatWideV(WCHAR* out, std::size_t capacity, const WCHAR* format, std::va_l
     return static_cast<int>(n);
 }
 
+// A host byte that is not part of UTF-8 (0x80 to 0xFF) kept in wide text: U+DC80 to U+DCFF.
+static constexpr char16_t kKeptBytes = 0xDC00;
+
+static bool IsKeptByte(char16_t c) {
+    return c >= kKeptBytes + 0x80 && c <= kKeptBytes + 0xFF;
+}
+
+static std::string EncodeUtf8(std::u16string_view text, bool keepBytes);
+static std::u16string DecodeUtf8(std::string_view text, bool keepBytes);
+
 std::string WideToUtf8(const WCHAR* text) {
     return text ? WideToUtf8(std::u16string_view(text)) : std::string();
 }
 
 std::string WideToUtf8(std::u16string_view text) {
+    return EncodeUtf8(text, false);
+}
+
+std::string WideToHostBytes(std::u16string_view text) {
+    return EncodeUtf8(text, true);
+}
+
+std::u16string Utf8ToWide(std::string_view text) {
+    return DecodeUtf8(text, false);
+}
+
+std::u16string HostBytesToWide(std::string_view bytes) {
+    return DecodeUtf8(bytes, true);
+}
+
+bool HoldsHostBytes(std::u16string_view text) {
+    return std::any_of(text.begin(), text.end(), IsKeptByte);
+}
+
+static std::string EncodeUtf8(std::u16string_view text, bool keepBytes) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -124,6 +155,9 @@ std::string WideToUtf8(std::u16string_view text) {
             text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
+        } else if (keepBytes && IsKeptByte(text[i])) {
+            out += static_cast<char>(text[i] - kKeptBytes);
+            continue;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
@@ -146,7 +180,7 @@ std::string WideToUtf8(std::u16string_view text) {
     return out;
 }
 
-std::u16string Utf8ToWide(std::string_view text) {
+static std::u16string DecodeUtf8(std::string_view text, bool keepBytes) {
     std::u16string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -169,7 +203,7 @@ std::u16string Utf8ToWide(std::string_view text) {
         if (ok && extra >= 0 && (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
             ok = false;
         if (!ok) {
-            out += u'\uFFFD';
+            out += keepBytes ? static_cast<char16_t>(kKeptBytes + b) : u'\uFFFD';
             ++i;
             continue;
         }

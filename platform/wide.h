@@ -34,6 +34,14 @@ std::string WideToUtf8(const WCHAR* text);
 // Malformed UTF-8 becomes U+FFFD.
 std::u16string Utf8ToWide(std::string_view text);
 
+// Host names are bytes, and not every one is UTF-8. These keep each byte that is not part of
+// UTF-8 as one of U+DC80 to U+DCFF (as Python's surrogateescape does), so that the wide form of
+// any host name names the same file again.
+std::u16string HostBytesToWide(std::string_view bytes);
+std::string WideToHostBytes(std::u16string_view text);
+// Whether the text holds such a kept byte: the name it came from is not UTF-8.
+bool HoldsHostBytes(std::u16string_view text);
+
 // The text as well-formed UTF-8, for writers whose readers refuse anything else (XML, HTML).
 // Each maximal part of an ill-formed sequence becomes one U+FFFD, as web browsers decode it:
 // overlong forms, surrogates, code points above U+10FFFF, lead bytes C0, C1 and F5 to FF, and

@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 #include "platform/system.h"
+#include "platform/wide.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,68 @@ TEST(CodePage, AnsiCodePageIsSelectable) {
     EXPECT_EQ(ToWide(CP_ACP, "\x80"), u"\u0080");
     ASSERT_TRUE(SetAnsiCodePage(65001));
     EXPECT_EQ(ToWide(CP_ACP, "\xED\x95\x9C"), u"\uD55C");
+}
+
+// Host names keep the bytes that are not UTF-8, so that every name comes back as it was; a name
+// that is UTF-8 reads as it always did.
+TEST(HostNames, EveryByteStringComesBackWhole) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool kept; // some byte is not part of UTF-8
+    };
+    const Case cases[] = {
+        {"ASCII", "song.mp3", false},
+        {"UTF-8", "노래 😀.mp3", false},
+        {"Latin-1", "Caf\xe9.mp3", true},
+        {"CP949", "\xb3\xeb\xb7\xa1.mp3", true},
+        {"cut short", "\xc3", true},
+        {"overlong slash", "\xc0\xaf", true},
+        {"encoded surrogate", "\xed\xa0\x80", true},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", true},
+        {"every high byte",
+         [] {
+             std::string all;
+             for (int b = 0x80; b <= 0xFF; ++b)
+                 all += static_cast<char>(b);
+             return all;
+         }(),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string wide = HostBytesToWide(c.bytes);
+        EXPECT_EQ(WideToHostBytes(wide), c.bytes);
+        EXPECT_EQ(HoldsHostBytes(wide), c.kept);
+        if (!c.kept) {
+            EXPECT_EQ(wide, Utf8ToWide(c.bytes));
+        }
+    }
+    // Elsewhere such a unit is no byte: plain UTF-8 writes it as U+FFFD.
+    EXPECT_EQ(WideToUtf8(HostBytesToWide("\xe9")), "\xEF\xBF\xBD");
+}
+
+// A name that is not UTF-8 reads in the code page where it is valid there, else as ISO-8859-1.
+TEST(HostNames, ANameThatIsNotUtf8ReadsThroughTheCodePage) {
+    test::CodePageGuard restore;
+    struct Case {
+        int codePage;
+        std::string bytes;
+        std::u16string shown;
+    };
+    const Case cases[] = {
+        {949, "\xb3\xeb\xb7\xa1.mp3", u"노래.mp3"},
+        {949, "Caf\xe9.mp3", u"Café.mp3"}, // not valid in CP949
+        {949, "노래.mp3", u"노래.mp3"},    // UTF-8 stays as it is
+        {1252, "Caf\xe9 \x80.mp3", u"Café €.mp3"},
+        {1252, "\x81", u"\u0081"}, // no character in 1252
+        {65001, "Caf\xe9.mp3", u"Café.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ASSERT_TRUE(SetAnsiCodePage(c.codePage));
+        EXPECT_EQ(NameThroughCodePage(HostBytesToWide(c.bytes)), c.shown);
+    }
 }
 
 } // namespace

@@ -199,6 +199,50 @@ TEST_F(CoverTextures, SlotsWithoutAPictureShowTheNoCoverCard) {
     }
 }
 
+// A cover the slot cannot show is named with its track, whether its bytes are damaged, its frame
+// is over the tag reader's limit or the file ends inside it; a track whose picture would not have
+// been the cover anyway is no loss to speak of.
+TEST_F(CoverTextures, ACoverThatCannotBeShownIsNamedWithItsTrack) {
+    test::ByteVector png = covers::SolidPng(covers::TrackColour(0));
+    test::ByteVector damaged(png.begin(), png.begin() + 33);
+    damaged.resize(png.size(), 0);
+    test::ByteVector huge = png;
+    huge.resize(TAG_FRAME_LIMIT, 0);
+    test::ByteVector cut = covers::TrackWithCover(png);
+    cut.resize(cut.size() - 64 - 10); // the audio and the picture's last bytes
+    WriteTrack("0 cover.mp3", covers::TrackWithCover(png));
+    WriteTrack("1 damaged.mp3", covers::TrackWithCover(damaged));
+    WriteTrack("2 huge.mp3", covers::TrackWithCover(huge));
+    WriteTrack("3 cut.mp3", cut);
+    WriteTrack("4 huge gif.mp3", covers::TrackWithCover(huge, "image/gif"));
+    ScanMusicFolder();
+    ::testing::internal::CaptureStderr();
+    int index = 0;
+    LoadCoverTextures(textures_, 128, index, true);
+    std::vector<std::string> lines = test::Lines(::testing::internal::GetCapturedStderr());
+    ExpectNothingLeftBehind();
+
+    const std::string folder = covers::MusicFolder(card_.path()).string() + "/";
+    const std::string advice =
+        "; the track is shown with a blank card; replace the picture in its tag to see it";
+    const std::string frame = "its tag frame of ";
+    const std::vector<std::string> once = {
+        "quillory: the cover picture in " + folder + "1 damaged.mp3 (" +
+            std::to_string(damaged.size()) + " bytes): ",
+        "quillory: the cover picture in " + folder + "2 huge.mp3: " + frame +
+            std::to_string(TAG_FRAME_LIMIT + 13) + " bytes is larger than the " +
+            std::to_string(TAG_FRAME_LIMIT - 1) + " bytes the tag reader takes" + advice,
+        "quillory: the cover picture in " + folder + "3 cut.mp3: the file ends inside " + frame +
+            std::to_string(png.size() + 13) + " bytes" + advice,
+    };
+    // Ten slots over five tracks: each track twice.
+    ASSERT_EQ(lines.size(), 2 * once.size()) << ::testing::PrintToString(lines);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind(once[i % once.size()], 0), 0u) << lines[i];
+        EXPECT_TRUE(lines[i].ends_with(advice)) << lines[i];
+    }
+}
+
 // The card reads as a card: dark at the corners and the spindle hole, a lighter disc around a
 // lighter label.
 TEST(NoCoverCard, IsADarkCardWithALighterDisc) {

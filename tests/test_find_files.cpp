@@ -34,8 +34,9 @@ std::map<std::string, DWORD> Enumerate(const fs::path& folder, const std::u16str
     if (search == INVALID_HANDLE_VALUE)
         return found;
     do {
-        bool fresh = found.emplace(WideToUtf8(data.cFileName), data.dwFileAttributes).second;
-        EXPECT_TRUE(fresh) << WideToUtf8(data.cFileName);
+        std::string name = WideToHostBytes(data.cFileName);
+        bool fresh = found.emplace(name, data.dwFileAttributes).second;
+        EXPECT_TRUE(fresh) << name;
     } while (FindNextFileW(search, &data));
     EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
     EXPECT_TRUE(FindClose(search));
@@ -119,24 +120,33 @@ TEST(FindFiles, NothingToReportIsAnInvalidHandleWithTheReason) {
     EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
 }
 
-// A device path built from a reported name must name the same host file, so names that
-// cannot make the round trip are left out, and counted.
-TEST(FindFiles, NamesWithoutAFaithfulDevicePathAreLeftOutAndCounted) {
+// A device path built from a reported name must name the same host file: a name that is not
+// UTF-8 keeps its bytes, and only a name holding a backslash, which no device path can give, is
+// left out, and counted.
+TEST(FindFiles, EveryReportedNameLeadsBackToItsFile) {
     TempFolder dir;
-    Touch(dir.path() / "good.mp3");
-    Touch(dir.path() / "노래.mp3");
-    Touch(dir.path() / "bad\xff.mp3");
-    Touch(dir.path() / "bad\xc3(.txt");
+    const std::vector<std::string> names = {"good.mp3",    "노래.mp3",     "bad\xff.mp3",
+                                            "Caf\xe9.mp3", "bad\xc3(.txt", "\xb3\xeb\xb7\xa1.mp3"};
+    for (const std::string& name : names)
+        std::ofstream(dir.path() / name) << name;
     Touch(dir.path() / "back\\slash.mp3");
     TakeFindLeftOut();
-    EXPECT_THAT(Names(Enumerate(dir.path(), u"*")),
-                UnorderedElementsAreArray({"good.mp3", "노래.mp3"}));
+    EXPECT_THAT(Names(Enumerate(dir.path(), u"*")), UnorderedElementsAreArray(names));
     FIND_LEFT_OUT left = TakeFindLeftOut();
-    EXPECT_EQ(left.notUtf8, 2);
     EXPECT_EQ(left.backslash, 1);
     EXPECT_EQ(left.longName, 0);
     EXPECT_EQ(left.notFileOrFolder, 0);
-    EXPECT_EQ(TakeFindLeftOut().notUtf8, 0);
+    EXPECT_EQ(TakeFindLeftOut().backslash, 0);
+    for (const std::string& name : names) {
+        std::u16string device = DevicePathFromHost(dir.path()) + u"\\" + HostBytesToWide(name);
+        EXPECT_EQ(HostPathFromDevice(device.c_str()), dir.path() / name);
+        std::FILE* file = OpenDeviceFile(device.c_str(), "rb");
+        ASSERT_NE(file, nullptr) << name;
+        char read[64] = {};
+        EXPECT_EQ(std::fread(read, 1, sizeof read, file), name.size());
+        EXPECT_EQ(std::string(read, name.size()), name);
+        std::fclose(file);
+    }
 }
 
 // Links are reported as what they lead to, even back up the path: a walk keeps to each folder

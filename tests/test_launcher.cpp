@@ -523,11 +523,16 @@ class DisplaySetting {
     std::optional<std::string> saved_;
 };
 
-// No display named: off screen without a word. A display named but out of reach: off screen,
-// and said so. --interactive has nothing to show without a display: an error.
+// No display named: off screen, and said so with how to see the frames. A display named but out
+// of reach: off screen, and said so. --interactive has nothing to show without a display: an
+// error.
 TEST(DisplayChoice, ADisplayOutOfReachIsReportedAndInteractiveNeedsOne) {
     const char* notice = "quillory: X11: cannot open display :4242; rendering off screen instead "
                          "(--headless does so without this note)\n";
+    const char* none = "quillory: neither WAYLAND_DISPLAY nor DISPLAY is set, so the frames are "
+                       "drawn off screen, where nobody sees them; add --capture DIR to save them "
+                       "as PNG, or set WAYLAND_DISPLAY or DISPLAY to see them in a window "
+                       "(--headless draws off screen without this note)\n";
     struct Case {
         const char* display;
         bool interactive;
@@ -535,7 +540,7 @@ TEST(DisplayChoice, ADisplayOutOfReachIsReportedAndInteractiveNeedsOne) {
         std::string err; // or, for status 2, a part of it
     };
     const Case cases[] = {
-        {nullptr, false, 0, ""},
+        {nullptr, false, 0, none},
         {":4242", false, 0, notice},
         {nullptr, true, 2, "--interactive needs a display: DISPLAY is not set"},
         {":4242", true, 2, "--interactive needs a display: X11: cannot open display :4242"},
@@ -554,6 +559,40 @@ TEST(DisplayChoice, ADisplayOutOfReachIsReportedAndInteractiveNeedsOne) {
             EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         } else {
             EXPECT_EQ(result.err, c.err);
+        }
+    }
+}
+
+// The note that frames go unseen is for a run that chose off screen because nothing was set: not
+// for one told to draw off screen, nor a fresh-run worker, nor a command that draws nothing. With
+// --capture it names the folder the frames go to instead.
+TEST(DisplayChoice, OnlyARunLeftWithoutADisplaySaysItDrawsOffScreen) {
+    TempFolder dir;
+    const std::string folder = (dir.path() / "frames\x1b").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string says; // empty: nothing at all on standard error
+    };
+    const Case cases[] = {
+        {{"--no-sleep", "--frames", "1", "--capture", folder},
+         "drawn off screen and saved in " + (dir.path() / "frames\\x1b").string() +
+             "; set WAYLAND_DISPLAY or DISPLAY"},
+        {{"--no-sleep", "--frames", "1", "--headless"}, ""},
+        {{"--no-sleep", "--frames", "1", "--window-system", "headless"}, ""},
+        // Its runs come on its input, here none.
+        {{"--serve-runs", "--no-sleep"}, ""},
+        {{"--list"}, ""},
+        {{"--scan", dir.path().string()}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        test::RunResult result = test::RunQuillory(c.args, {"WAYLAND_DISPLAY=", "DISPLAY="});
+        EXPECT_EQ(result.status, 0) << result.err;
+        if (c.says.empty()) {
+            EXPECT_EQ(result.err, "");
+        } else {
+            EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         }
     }
 }

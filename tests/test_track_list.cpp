@@ -1,8 +1,10 @@
 #include "music/track_list.h"
 #include "music/track_scan_report.h"
+#include "music/track_tag.h"
 #include "platform/files.h"
 #include "platform/wide.h"
 #include "support/test_support.h"
+#include "test_cover_card.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -361,7 +363,7 @@ TEST(ScanCommand, PrintsHostPathsOfTheMusicInAFolder) {
     EXPECT_EQ(g_trackList, nullptr);
 }
 
-// Every line maps back to exactly one file; what cannot be listed is counted on stderr.
+// Every line stands for one file; what cannot be listed is counted on stderr.
 TEST(ScanCommand, NamesAreEscapedAndWhatIsLeftOutIsCounted) {
     TempFolder dir;
     fs::path music = dir.path() / "music";
@@ -380,11 +382,57 @@ TEST(ScanCommand, NamesAreEscapedAndWhatIsLeftOutIsCounted) {
     EXPECT_EQ(status, 0);
     std::string m = music.string() + "/";
     EXPECT_EQ(out, m + "a\\nnew line.mp3\n" + m + "b\\ttab.mp3\n" + m + "c\\x1b[31m.mp3\n" + m +
-                       "d\\x7f.mp3\n" + m + "e\\u0085.mp3\n" + m + "f\xc3\xa9.mp3\n");
+                       "d\\x7f.mp3\n" + m + "e\\u0085.mp3\n" + m + "f\xc3\xa9.mp3\n" + m +
+                       "x\xc3\xbf.mp3\n");
     EXPECT_EQ(err, "quillory: track list of " + music.string() +
-                       ": left out 1 name that is not UTF-8, 1 name holding a backslash, 1 path of "
-                       "260 characters or more\n");
+                       ": left out 1 name holding a backslash, 1 path of 260 characters or more\n");
     EXPECT_EQ(EscapeControls("\\\x01"), "\\\\\\x01");
+}
+
+// Names that are not UTF-8, written where the code page was the system's own, are listed as the
+// code page reads them (ISO-8859-1 where they are not valid there), the scanned folder's own name
+// too; and the list keeps their bytes, so that each track opens by its entry.
+TEST(ScanCommand, NamesThatAreNotUtf8AreListedThroughTheCodePage) {
+    TempFolder dir;
+    fs::path music = dir.path() / "caf\xe9";
+    const std::vector<std::string> names = {"Caf\xe9.mp3", "\xb3\xeb\xb7\xa1.mp3", "sub\xe9/x.mp3"};
+    for (const std::string& name : names) {
+        fs::create_directories((music / name).parent_path());
+        test::WriteFile(music / name, covers::TrackWithoutCover());
+    }
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {{}, {"Café.mp3", "노래.mp3", "subé/x.mp3"}},
+        {{"--codepage", "1252"}, {"Café.mp3", "³ë·¡.mp3", "subé/x.mp3"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--scan", music.string()});
+        test::RunResult result = test::RunQuillory(args);
+        SCOPED_TRACE(args[0]);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        std::string expected;
+        for (const std::string& name : c.shown)
+            expected += (dir.path() / "café" / name).string() + "\n";
+        EXPECT_EQ(result.out, expected);
+    }
+
+    ASSERT_EQ(CreateTrackList(), 1);
+    SetTrackFilter(kMusicFilter);
+    ScanTrackFolder(DevicePathFromHost(music).c_str(), 1);
+    ASSERT_EQ(GetTrackCount(), 3);
+    for (int i = 0; i < GetTrackCount(); ++i) {
+        WCHAR path[MAX_PATH];
+        ASSERT_EQ(GetTrackPath(i, path), 1);
+        EXPECT_EQ(HostPathFromDevice(path), music / names[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(ReadTrackTag(path), 1);
+        EXPECT_EQ(std::u16string(g_trackTag.Title), u"No picture here");
+    }
+    DestroyTrackList();
 }
 
 // A folder the user may not read is counted among what the scan leaves out. Root reads every
@@ -432,7 +480,6 @@ TEST(ScanCommand, RefusesWhatIsNotAFolder) {
         deep /= "d";
     fs::create_directories(deep);
     fs::create_directories(dir.path() / "back\\slash");
-    fs::create_directories(dir.path() / "bad\xff");
     struct Case {
         std::string path;
         std::string message;
@@ -443,7 +490,6 @@ TEST(ScanCommand, RefusesWhatIsNotAFolder) {
         {"", "no such folder"},
         {deep.string(), "path too long"},
         {(dir.path() / "back\\slash").string(), "cannot be given as a device path"},
-        {(dir.path() / "bad\xff").string(), "cannot be given as a device path"},
     };
     for (const Case& c : cases) {
         ::testing::internal::CaptureStdout();

@@ -24,8 +24,11 @@ class TrackTagTest : public ::testing::Test {
         int inMemory = ReadTrackTagBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
         std::vector<std::u16string> texts = {Title(), Artist(), Album(), Comment(), Genre()};
         std::string cover = Cover();
+        LostCover lost = g_lostCover;
         int result = ReadTrackTag(DevicePathFromHost(path).c_str());
         EXPECT_EQ(inMemory, result) << name;
+        EXPECT_EQ(lost.why, g_lostCover.why) << name;
+        EXPECT_EQ(lost.frameSize, g_lostCover.frameSize) << name;
         EXPECT_EQ(texts,
                   (std::vector<std::u16string>{Title(), Artist(), Album(), Comment(), Genre()}))
             << name;
@@ -142,6 +145,52 @@ TEST_F(TrackTagTest, FramesOfTheLimitSizeAreSkipped) {
         EXPECT_EQ(g_coverSize, taken ? static_cast<std::int32_t>(picture.size()) : 0);
         EXPECT_EQ(Title(), u"After") << frameSize;
     }
+}
+
+// A picture the reader would have taken as the cover, lost because its frame is over the limit
+// or the file ends inside it, is told with the frame's size as declared; a picture that would
+// not have been the cover, or a cover found besides, is no loss. Only the frame's head says which.
+// (A version 2 frame cannot reach the limit: its size has 24 bits.)
+TEST_F(TrackTagTest, ACoverTooLargeOrCutOffIsTold) {
+    const std::string big(TAG_FRAME_LIMIT, 'p');
+    const std::string apicData = "\0image/png\0\x03\0"s + big;
+    const std::string cutOff = Apic(3, "image/jpeg", 3, kJpeg);
+    struct Case {
+        const char* name;
+        std::string file;
+        CoverLoss why;
+        std::uint32_t frameSize;
+        std::string cover;
+    };
+    const Case cases[] = {
+        {"front cover", Tag(3, Apic(3, "image/jpeg", 3, big)), CoverLoss::TooLarge,
+         TAG_FRAME_LIMIT + 14, ""},
+        {"version 4, data length first", Tag(4, Frame4("APIC", 0x01, Big32(0) + apicData)),
+         CoverLoss::TooLarge, TAG_FRAME_LIMIT + 17, ""},
+        {"version 4, unsynchronised", Tag(4, Frame4("APIC", 0x02, apicData)), CoverLoss::TooLarge,
+         TAG_FRAME_LIMIT + 13, ""},
+        {"other picture", Tag(3, Apic(3, "image/jpeg", 0, big)), CoverLoss::TooLarge,
+         TAG_FRAME_LIMIT + 14, ""},
+        {"back cover", Tag(3, Apic(3, "image/jpeg", 4, big)), CoverLoss::None, 0, ""},
+        {"GIF", Tag(3, Apic(3, "image/gif", 3, big)), CoverLoss::None, 0, ""},
+        {"a cover besides", Tag(3, Apic(3, "image/jpeg", 3, big) + Apic(3, "image/png", 0, kPng)),
+         CoverLoss::None, 0, kPng},
+        {"cut off", Tag(3, Text(3, "TIT2", "Kept") + cutOff).substr(0, 10 + 15 + 10 + 14),
+         CoverLoss::CutOff, static_cast<std::uint32_t>(cutOff.size() - 10), ""},
+        {"cut off at its head", Tag(3, cutOff).substr(0, 10 + 10 + 3), CoverLoss::None, 0, ""},
+        {"text cut off", Tag(3, Text(3, "TIT2", "Title")).substr(0, 10 + 13), CoverLoss::None, 0,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read(c.file);
+        EXPECT_EQ(g_lostCover.why, c.why);
+        EXPECT_EQ(g_lostCover.frameSize, c.frameSize);
+        EXPECT_EQ(Cover(), c.cover);
+    }
+    // Each read starts afresh.
+    Read(Tag(3, Apic(3, "image/jpeg", 3, kJpeg)));
+    EXPECT_EQ(g_lostCover.why, CoverLoss::None);
 }
 
 struct TextCase {

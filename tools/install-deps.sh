@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quillory builds, runs and tests with (with --program: only those
-# it builds and runs with). Quiet and idempotent: only what is missing is installed, and
+# it builds, runs and is packaged with). Quiet and idempotent: only what is missing is installed, and
 # `apt-get update` runs only when something is.
 set -euo pipefail
 
@@ -17,7 +17,7 @@ if [ "${1:-}" != --program ]; then
   packages+=(
     clang libclang-rt-14-dev clang-format pngcheck strace python3-lxml python3-junitparser piglit
     libgtest-dev libgmock-dev googletest libtag1-dev
-    xvfb xauth x11-utils xdotool python3 groff-base chromium
+    xvfb xauth x11-utils xdotool python3 groff-base chromium desktop-file-utils
     weston sway wtype grim
   )
 fi

@@ -407,8 +407,8 @@ Bytes Encode(const Picture& p) {
         break;
     }
     case Format::OversizedPng:
-        // grain on every pixel defeats compression: the frame ends up above the 204800 bytes a
-        // tag reader takes, so this track shows how a skipped picture is handled
+        // grain on every pixel defeats compression: the frame ends up above the 200 KB some tag
+        // readers stop at, so this track shows that a cover of a real size is taken
         for (int y = 0; y < p.height; ++y)
             for (int x = 0; x < p.width; ++x) {
                 float grain = gen::HashUnit(static_cast<std::uint32_t>(x),

@@ -2,6 +2,7 @@
 // package made by tools/package.sh, unpacked. Each runs from another folder with its data found
 // where it was installed, and with no system-wide installation able to stand in for it.
 #include "demos/frame_name.h"
+#include "launcher/resources.h"
 #include "support/test_support.h"
 #include "support/text_file.h"
 
@@ -37,6 +38,14 @@ std::vector<std::string> Split(const std::string& text, const char* separators) 
 }
 
 using test::Lines;
+
+// The sizes the menu's icon is drawn at, and where the package puts each.
+const int kIconSizes[] = {48, 256};
+
+std::string IconPath(int size) {
+    std::string folder = std::to_string(size) + "x" + std::to_string(size);
+    return "./usr/share/icons/hicolor/" + folder + "/apps/quillory.png";
+}
 
 // Runs from a folder of its own, with HOME and the XDG data folders pointing at an empty
 // folder and no storage card chosen, so only what was installed can be found.
@@ -125,7 +134,9 @@ TEST_F(InstalledPrefix, ProgramDataAndManualPageInTheirFolders) {
          {program(), prefix() / "lib" / "quillory" / "quillory-graphics.so", data() / "star.bmp",
           data() / "002.jpg", data() / "SD Card" / "saflag.bmp", data() / "SD Card" / "001.jpg",
           data() / "SD Card" / kMusicFolder, data() / "expectations" / "softpipe.txt",
-          prefix() / "share" / "man" / "man1" / "quillory.1.gz"})
+          prefix() / "share" / "man" / "man1" / "quillory.1.gz",
+          prefix() / "share" / "applications" / "quillory.desktop",
+          prefix() / "share" / "icons" / "hicolor" / "48x48" / "apps" / "quillory.png"})
         EXPECT_TRUE(fs::exists(file)) << file;
     // Nothing but the program in bin/.
     EXPECT_EQ(std::distance(fs::directory_iterator(prefix() / "bin"), fs::directory_iterator()), 1);
@@ -249,15 +260,22 @@ TEST_F(Package, HoldsTheProgramItsDataAndManualPage) {
         EXPECT_TRUE(path == "./usr/bin/quillory" ||
                     path == "./usr/lib/quillory/quillory-graphics.so" ||
                     path.starts_with("./usr/share/quillory/") ||
-                    path == "./usr/share/man/man1/quillory.1.gz")
+                    path == "./usr/share/man/man1/quillory.1.gz" ||
+                    path == "./usr/share/applications/quillory.desktop" ||
+                    path.starts_with("./usr/share/icons/hicolor/"))
             << "unexpected file " << path;
     }
     // The program and its graphics module, the start-up demo's pictures, every file of the sample
-    // card, the reference frames, the drivers' known failures and the launcher's previews.
-    std::set<std::string> expected = {
-        "./usr/bin/quillory", "./usr/lib/quillory/quillory-graphics.so",
-        "./usr/share/man/man1/quillory.1.gz", "./usr/share/quillory/star.bmp",
-        "./usr/share/quillory/002.jpg"};
+    // card, the reference frames, the drivers' known failures and the launcher's previews; the
+    // menu entry and its icon.
+    std::set<std::string> expected = {"./usr/bin/quillory",
+                                      "./usr/lib/quillory/quillory-graphics.so",
+                                      "./usr/share/man/man1/quillory.1.gz",
+                                      "./usr/share/quillory/star.bmp",
+                                      "./usr/share/quillory/002.jpg",
+                                      "./usr/share/applications/quillory.desktop"};
+    for (int size : kIconSizes)
+        expected.insert(IconPath(size));
     fs::path card = fs::path(QUILLORY_BUILD_DIR) / "bin" / "SD Card";
     for (const auto& file : fs::recursive_directory_iterator(card))
         if (file.is_regular_file())
@@ -272,6 +290,44 @@ TEST_F(Package, HoldsTheProgramItsDataAndManualPage) {
             expected.insert(std::string("./usr/share/quillory/") + folder + "/" +
                             file.path().filename().string());
     EXPECT_EQ(files, expected);
+}
+
+// The menu entry passes the desktop's own check and starts the launcher window with every demo;
+// its icon, at each size, is the window's icon drawn at that size.
+TEST_F(Package, ItsMenuEntryValidatesAndShowsTheLaunchersIcon) {
+    TempFolder unpacked;
+    test::RunResult unpack = test::Run({"dpkg-deb", "-x", deb_, unpacked.path()});
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    fs::path entry = unpacked.path() / "usr" / "share" / "applications" / "quillory.desktop";
+    ASSERT_TRUE(fs::exists(entry));
+    std::vector<std::string> lines = Lines(ReadText(entry));
+    for (const char* line : {"Exec=quillory --interactive --enable-all", "Icon=quillory",
+                             "Type=Application", "Terminal=false"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    if (test::InPath("desktop-file-validate")) {
+        test::RunResult check = test::Run({"desktop-file-validate", entry.string()});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+        EXPECT_EQ(check.out + check.err, "");
+    } else {
+        ADD_FAILURE() << "desktop-file-validate is missing: tools/install-deps.sh installs it";
+    }
+    for (int size : kIconSizes) {
+        SCOPED_TRACE(size);
+        test::Image icon = test::ReadPng(unpacked.path() / IconPath(size));
+        ASSERT_EQ(icon.width, size);
+        ASSERT_EQ(icon.height, size);
+        std::vector<std::uint8_t> drawn(static_cast<std::size_t>(size) * size * 3);
+        DrawFountainIcon(drawn.data(), size, 24);
+        EXPECT_TRUE(icon.rgb == drawn);
+    }
+    // The window's own 48-pixel icon is the same drawing.
+    DrawLauncherIcon();
+    const IconImage& window = g_launcherIcon.images[2];
+    ASSERT_EQ(window.size, 48);
+    ASSERT_EQ(window.bitsPerPixel, 24);
+    std::vector<std::uint8_t> drawn(48 * 48 * 3);
+    DrawFountainIcon(drawn.data(), 48, 24);
+    EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), window.rgb));
 }
 
 TEST_F(Package, UnpackedRunsFromElsewhere) {
