@@ -4,44 +4,25 @@
 # calls, so that the demos using them fail, or pass when the change is one a conformant driver
 # may make (the fault matrix); another runs the smallest GL cases behind a driver's disagreement
 # with the reference frames under each driver.
-add_library(quillory_drop_gl MODULE validation/drop_gl_call.cpp)
-target_link_libraries(quillory_drop_gl PRIVATE ${CMAKE_DL_LIBS})
-target_include_directories(quillory_drop_gl PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-# Its own GL symbols stand in front of the driver's.
-set_target_properties(quillory_drop_gl PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET default)
-if(QUILLORY_SANITIZE)
-    target_compile_options(quillory_drop_gl PRIVATE -fno-sanitize=all)
-    target_link_options(quillory_drop_gl PRIVATE -fno-sanitize=all)
-endif()
+# A library of GL (and EGL) functions that stand in front of the driver's own, for LD_PRELOAD.
+function(quillory_preload_library target source)
+    add_library(${target} MODULE ${source})
+    target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS} ${ARGN})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    set_target_properties(${target} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET default)
+    if(QUILLORY_SANITIZE)
+        target_compile_options(${target} PRIVATE -fno-sanitize=all)
+        target_link_options(${target} PRIVATE -fno-sanitize=all)
+    endif()
+endfunction()
 
+quillory_preload_library(quillory_drop_gl validation/drop_gl_call.cpp)
 # A driver that hangs, crashes and crashes now and then, for the runner's states.
-add_library(quillory_fake_driver MODULE validation/fake_driver.cpp)
-target_link_libraries(quillory_fake_driver PRIVATE ${CMAKE_DL_LIBS})
-set_target_properties(quillory_fake_driver PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET default)
-if(QUILLORY_SANITIZE)
-    target_compile_options(quillory_fake_driver PRIVATE -fno-sanitize=all)
-    target_link_options(quillory_fake_driver PRIVATE -fno-sanitize=all)
-endif()
-
-
+quillory_preload_library(quillory_fake_driver validation/fake_driver.cpp)
 # A driver that gets GL's errors wrong: a bad frustum accepted, an error after a chosen call.
-add_library(quillory_gl_error_faults MODULE validation/gl_error_faults.cpp)
-target_link_libraries(quillory_gl_error_faults PRIVATE ${CMAKE_DL_LIBS})
-target_include_directories(quillory_gl_error_faults PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-set_target_properties(quillory_gl_error_faults PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET default)
-if(QUILLORY_SANITIZE)
-    target_compile_options(quillory_gl_error_faults PRIVATE -fno-sanitize=all)
-    target_link_options(quillory_gl_error_faults PRIVATE -fno-sanitize=all)
-endif()
-
+quillory_preload_library(quillory_gl_error_faults validation/gl_error_faults.cpp)
 # A driver whose first EGL configurations have alpha bits, or that has only such.
-add_library(quillory_alpha_configs MODULE validation/alpha_configs.cpp)
-target_link_libraries(quillory_alpha_configs PRIVATE PkgConfig::EGL ${CMAKE_DL_LIBS})
-set_target_properties(quillory_alpha_configs PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET default)
-if(QUILLORY_SANITIZE)
-    target_compile_options(quillory_alpha_configs PRIVATE -fno-sanitize=all)
-    target_link_options(quillory_alpha_configs PRIVATE -fno-sanitize=all)
-endif()
+quillory_preload_library(quillory_alpha_configs validation/alpha_configs.cpp PkgConfig::EGL)
 
 # The ordinary suite makes failing frames with it too, to read validation's pictures of them.
 target_compile_definitions(quillory_tests PRIVATE

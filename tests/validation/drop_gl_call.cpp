@@ -16,7 +16,9 @@
 // blue exchanged. EVERY limits the fault to frames 0, EVERY, 2 EVERY, ... of each context (a
 // frame being what lies between two swaps). Led by '!' the call crashes the process instead, as
 // a faulty driver would.
+#include "validation/next_call.h"
 #include <EGL/egl.h>
+
 #include <GLES/gl.h>
 
 #include <dlfcn.h>
@@ -153,19 +155,6 @@ GLfixed ToFixed(double value) {
 }
 double FromFixed(GLfixed value) {
     return value / 65536.0;
-}
-
-// The driver's own function. The program may load the GL with a module of its own, out of the
-// global scope, where RTLD_NEXT does not look: then it is asked of the GL library itself.
-template <typename Function> Function Next(const char* name, const char* library) {
-    void* function = dlsym(RTLD_NEXT, name);
-    if (!function)
-        if (void* gl = dlopen(library, RTLD_LAZY))
-            function = dlsym(gl, name);
-    return reinterpret_cast<Function>(function);
-}
-template <typename Function> Function Next(const char* name) {
-    return Next<Function>(name, "libGLESv1_CM.so.1");
 }
 
 // Calls of four values or fewer, each as a double, passed on or dropped.

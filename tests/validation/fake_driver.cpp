@@ -2,6 +2,8 @@
 // LD_PRELOAD: it hangs when fog is enabled (Demo18), crashes when the stencil test is (Demo20),
 // and crashes every second process that sets an additive texture environment (Demo27), counting
 // the processes in the file QUILLORY_FAKE_DRIVER_COUNT names.
+#include "validation/next_call.h"
+
 #include <GLES/gl.h>
 
 #include <dlfcn.h>
@@ -11,14 +13,6 @@
 #include <cstdlib>
 
 namespace {
-
-template <typename Function> Function Next(const char* name) {
-    void* function = dlsym(RTLD_NEXT, name);
-    if (!function)
-        if (void* gl = dlopen("libGLESv1_CM.so.1", RTLD_LAZY))
-            function = dlsym(gl, name);
-    return reinterpret_cast<Function>(function);
-}
 
 // This process's number among those that asked, from 1.
 int ProcessCount() {

@@ -6,6 +6,8 @@
 //   QUILLORY_ERROR_AFTER=CALL[:N]   the N-th call of CALL in the process (every one without N)
 //                                   is followed by a GL_INVALID_ENUM; CALL is glClear or
 //                                   glBindTexture.
+#include "validation/next_call.h"
+
 #include <GLES/gl.h>
 
 #include <dlfcn.h>
@@ -14,14 +16,6 @@
 #include <cstring>
 
 namespace {
-
-template <typename Function> Function Next(const char* name) {
-    void* function = dlsym(RTLD_NEXT, name);
-    if (!function)
-        if (void* gl = dlopen("libGLESv1_CM.so.1", RTLD_LAZY))
-            function = dlsym(gl, name);
-    return reinterpret_cast<Function>(function);
-}
 
 bool AcceptsBadFrustum(float zNear, float zFar) {
     const char* accept = std::getenv("QUILLORY_ACCEPT_BAD_FRUSTUM");
