@@ -17,8 +17,8 @@
 // frame being what lies between two swaps). Led by '!' the call crashes the process instead, as
 // a faulty driver would.
 #include "validation/next_call.h"
-#include <EGL/egl.h>
 
+#include <EGL/egl.h>
 #include <GLES/gl.h>
 
 #include <dlfcn.h>
