@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -272,6 +273,69 @@ FreshRun RunWorker::Collect() {
 FreshRun RenderDemoFrames(RunWorker& worker, int demo, const std::vector<int>& frames) {
     worker.Start(demo, frames);
     return worker.Collect();
+}
+
+RunPool::RunPool(const FreshRunOptions& options, std::size_t jobs) {
+    FreshRunOptions each = options;
+    if (jobs > 1) {
+        long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        each.coresEach =
+            std::max(1, static_cast<int>(std::max(1L, cores)) / static_cast<int>(jobs));
+    }
+    for (std::size_t k = 0; k < std::max<std::size_t>(1, jobs); ++k)
+        m_workers.push_back(std::make_unique<RunWorker>(each));
+}
+
+void RunPool::Add(std::size_t key, int demo, const std::vector<int>& frames) {
+    m_queue.push_back({key, demo, frames});
+}
+
+std::vector<int> RunPool::RunningDemos() const {
+    std::vector<int> demos;
+    for (const Running& r : m_running)
+        demos.push_back(r.demo);
+    return demos;
+}
+
+void RunPool::StartRuns() {
+    using Clock = std::chrono::steady_clock;
+    const std::size_t most = m_answered ? m_workers.size() : 1;
+    while (m_running.size() < most && !m_queue.empty()) {
+        RunWorker* idle = nullptr;
+        for (auto& worker : m_workers)
+            if (!worker->Busy())
+                idle = worker.get();
+        Queued next = std::move(m_queue.front());
+        m_queue.pop_front();
+        idle->Start(next.demo, next.frames);
+        m_running.push_back({next.key, next.demo, idle, Clock::now()});
+    }
+}
+
+bool RunPool::Next(double seconds, std::size_t& key, double& runSeconds, FreshRun& run) {
+    using Clock = std::chrono::steady_clock;
+    StartRuns();
+    const auto until = Clock::now() + std::chrono::duration<double>(std::max(0.0, seconds));
+    while (!m_running.empty()) {
+        // A lone run is waited for; several are looked at in turn.
+        if (m_running.size() == 1 && seconds < 0)
+            m_running[0].worker->Wait();
+        for (std::size_t k = 0; k < m_running.size(); ++k) {
+            if (!m_running[k].worker->Ended())
+                continue;
+            Running ended = m_running[k];
+            m_running.erase(m_running.begin() + static_cast<std::ptrdiff_t>(k));
+            key = ended.key;
+            runSeconds = std::chrono::duration<double>(Clock::now() - ended.start).count();
+            run = ended.worker->Collect();
+            m_answered = true;
+            return true;
+        }
+        if (seconds >= 0 && Clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 std::uint64_t FreshRunBytes(int screenWidth, int screenHeight, std::size_t framesEach) {

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -103,6 +104,40 @@ class RunWorker {
 
 // Renders the demo on the worker and waits for it.
 FreshRun RenderDemoFrames(RunWorker& worker, int demo, const std::vector<int>& frames);
+
+// Several workers, each run given to the first that is free: the gallery's, validation's and the
+// references' runs. Runs end in any order; each comes back with the key it was added with. Until
+// a worker has answered, one run goes at a time, so that a driver that cannot start says so once.
+class RunPool {
+  public:
+    RunPool(const FreshRunOptions& options, std::size_t jobs);
+    void Add(std::size_t key, int demo, const std::vector<int>& frames);
+    // Whether a run is queued or running.
+    bool Pending() const { return !m_queue.empty() || !m_running.empty(); }
+    // Starts what can start (Next does too), and says which demos are being drawn now.
+    void StartRuns();
+    std::vector<int> RunningDemos() const;
+    // Starts what can start and waits up to `seconds` for a run to end. True with the run's key,
+    // how long it took and what it gave; false when none ended meanwhile.
+    bool Next(double seconds, std::size_t& key, double& runSeconds, FreshRun& run);
+
+  private:
+    struct Queued {
+        std::size_t key;
+        int demo;
+        std::vector<int> frames;
+    };
+    struct Running {
+        std::size_t key;
+        int demo;
+        RunWorker* worker;
+        std::chrono::steady_clock::time_point start;
+    };
+    std::vector<std::unique_ptr<RunWorker>> m_workers;
+    std::deque<Queued> m_queue;
+    std::vector<Running> m_running;
+    bool m_answered = false;
+};
 
 // Whether fresh runs have somewhere to save their frames: a folder can be made under the
 // temporary folder and written, and its file system has `bytesNeeded` free. False with the

@@ -105,6 +105,12 @@ void Outline(gen::Canvas& canvas, int x, int y, int width, int height) {
     }
 }
 
+std::string DemoName(int demo) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Demo%02d", demo);
+    return name;
+}
+
 } // namespace
 
 GalleryLayout LayoutGallery(int frameWidth, int frameHeight, int count) {
@@ -128,7 +134,7 @@ void GalleryThumbOrigin(const GalleryLayout& layout, int index, int& x, int& y) 
 }
 
 int RunGalleryCommand(const std::filesystem::path& file, const std::vector<int>& demos,
-                      const FreshRunOptions& options) {
+                      const FreshRunOptions& options, int jobs) {
     if (std::string why; !CanWriteFile(file, why)) {
         std::fprintf(stderr, "quillory: cannot write the gallery %s: %s\n",
                      EscapeControls(file.string()).c_str(), why.c_str());
@@ -143,20 +149,32 @@ int RunGalleryCommand(const std::filesystem::path& file, const std::vector<int>&
     // Rendering takes a while: a person at a terminal sees one line of progress, which a script
     // reading the output never gets.
     const bool progress = isatty(STDERR_FILENO) == 1;
-    RunWorker worker(options);
-    for (std::size_t i = 0; i < demos.size(); ++i) {
-        if (progress)
-            std::fprintf(stderr, "\r\x1b[Kquillory: rendering the gallery: Demo%02d, %zu of %zu ",
-                         demos[i], i + 1, demos.size());
-        int frame = FindDemo(demos[i])->galleryFrame;
-        FreshRun run = RenderDemoFrames(worker, demos[i], {frame});
+    RunPool pool(options, std::min<std::size_t>(std::max(1, jobs), demos.size()));
+    for (std::size_t i = 0; i < demos.size(); ++i)
+        pool.Add(i, demos[i], {FindDemo(demos[i])->galleryFrame});
+    for (std::size_t finished = 0; pool.Pending();) {
+        pool.StartRuns();
+        if (progress) {
+            std::string drawing;
+            for (int demo : pool.RunningDemos())
+                drawing += " " + DemoName(demo);
+            std::fprintf(stderr, "\r\x1b[Kquillory: rendering the gallery: %zu of %zu done%s%s ",
+                         finished, demos.size(), drawing.empty() ? "" : ", drawing",
+                         drawing.c_str());
+        }
+        std::size_t i = 0;
+        double seconds = 0;
+        FreshRun run;
+        if (!pool.Next(1.0, i, seconds, run))
+            continue;
+        ++finished;
         if (run.endsAll) {
             std::fprintf(stderr, "%s%s\n", progress ? "\n" : "", run.error.c_str());
             return 1;
         }
         if (!run.ran || run.frames[0].width == 0) {
-            std::fprintf(stderr, "%squillory: the gallery has no picture of Demo%02d: %s\n",
-                         progress ? "\n" : "", demos[i],
+            std::fprintf(stderr, "%squillory: the gallery has no picture of %s: %s\n",
+                         progress ? "\n" : "", DemoName(demos[i]).c_str(),
                          run.ran ? ("its frame was " + run.missing[0]).c_str() : run.error.c_str());
             status = 1;
             continue;

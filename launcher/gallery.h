@@ -20,8 +20,8 @@ GalleryLayout LayoutGallery(int frameWidth, int frameHeight, int count);
 // The top-left pixel of the index-th thumbnail.
 void GalleryThumbOrigin(const GalleryLayout& layout, int index, int& x, int& y);
 
-// Renders each demo in a fresh run off screen with the virtual clock and writes the sheet.
-// Status 0; 1 with a message when a demo could not be rendered (its cell then says so, and the
-// sheet is still written) or the file cannot be written.
+// Renders each demo in a fresh run off screen with the virtual clock, `jobs` at once, and writes
+// the sheet. Status 0; 1 with a message when a demo could not be rendered (its cell then says so,
+// and the sheet is still written) or the file cannot be written.
 int RunGalleryCommand(const std::filesystem::path& file, const std::vector<int>& demos,
-                      const FreshRunOptions& options);
+                      const FreshRunOptions& options, int jobs);

@@ -45,9 +45,8 @@ int RunMeasuringCommand(const MeasuringOptions& options, const std::vector<int>&
                     options.fraction, options.fractionStart, all.size());
         return 0;
     }
-    const int jobs = options.validate ? std::min(options.jobs > 0 ? options.jobs : Cores(),
-                                                 static_cast<int>(chosen.size()))
-                                      : 1;
+    const int jobs =
+        std::min(options.jobs > 0 ? options.jobs : Cores(), static_cast<int>(chosen.size()));
     // A run saves one frame for the gallery, else at most the frames its record keeps.
     const std::size_t framesEach = options.gallery.empty() ? std::size(Demo{}.checkedFrames) : 1;
     // Every command saves its frames under the temporary folder: a folder that cannot take them
@@ -79,9 +78,9 @@ int RunMeasuringCommand(const MeasuringOptions& options, const std::vector<int>&
         fresh.forwarded.insert(fresh.forwarded.end(), {"--window-system", system});
     }
     if (!options.gallery.empty())
-        return RunGalleryCommand(options.gallery, chosen, fresh);
+        return RunGalleryCommand(options.gallery, chosen, fresh, jobs);
     if (!options.makeReferences.empty())
-        return RunMakeReferencesCommand(chosen, options.makeReferences, fresh);
+        return RunMakeReferencesCommand(chosen, options.makeReferences, fresh, jobs);
     ValidateSettings settings;
     settings.references = options.references.empty() ? DefaultReferenceFolder()
                                                      : std::filesystem::path(options.references);

@@ -430,12 +430,12 @@ inline constexpr OptionRecord kOptionTable[] = {
      .name = "--jobs",
      .argument = "N",
      .needs = "a number of runs at once, 1 to 1024",
-     .runs = kValidateRun,
-     .help = "with `--validate`: render N demos at once, 1 to 1024 (default: one a processor "
-             "core); the lines keep the demos' order",
-     .manual = "With `--validate`: render *N* demos at once, 1 to 1024, each in its own process "
-               "(default: as many as the machine has processor cores); the lines still come in "
-               "the demos' order."},
+     .runs = kFreshRuns,
+     .help = "with `--validate`, `--gallery` or `--make-references`: render N demos at once, 1 "
+             "to 1024 (default: one a processor core); the lines keep the demos' order",
+     .manual = "With `--validate`, `--gallery` or `--make-references`: render *N* demos at once, "
+               "1 to 1024, each in its own process (default: as many as the machine has processor "
+               "cores); the lines still come in the demos' order."},
     {.id = OptionId::Timeout,
      .name = "--timeout",
      .argument = "SECONDS",

@@ -363,19 +363,7 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
     const std::size_t jobs = static_cast<std::size_t>(std::max(1, settings.jobs));
     const bool terminal = isatty(fileno(stdout));
     using Clock = std::chrono::steady_clock;
-    struct Running {
-        std::size_t index;
-        RunWorker* run;
-        Clock::time_point start;
-    };
-    if (jobs > 1) {
-        long cores = sysconf(_SC_NPROCESSORS_ONLN);
-        options.coresEach =
-            std::max(1, static_cast<int>(std::max(1L, cores)) / static_cast<int>(jobs));
-    }
-    std::vector<std::unique_ptr<RunWorker>> workers;
-    for (std::size_t k = 0; k < std::min(jobs, count); ++k)
-        workers.push_back(std::make_unique<RunWorker>(options));
+    RunPool pool(options, std::min(jobs, count));
     std::vector<std::vector<int>> frames(count);
     ValidationRun run;
     run.references = references.string();
@@ -384,65 +372,38 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
     run.demos.resize(count);
     std::vector<bool> done(count, false);
     const ReferenceIndex referenceIndex = IndexReferences(references);
-    std::vector<Running> running;
     const Clock::time_point started = Clock::now();
     const double startedAt =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    // Demos with an unexpected result, to be run again before the next new one.
-    std::deque<std::size_t> again;
+    for (std::size_t i = 0; i < count; ++i) {
+        DemoResult& result = run.demos[i];
+        result.demo = demos[i];
+        frames[i] = ReferenceFrames(referenceIndex, demos[i]);
+        if (MatchName(skips, DemoName(demos[i])) >= 0)
+            result.outcome = Outcome::Skip;
+        else if (frames[i].empty())
+            Judge(result, expected, false);
+        if (result.outcome == Outcome::Skip || frames[i].empty()) {
+            Conclude(result, expecting);
+            done[i] = true;
+        } else {
+            pool.Add(i, demos[i], frames[i]);
+        }
+    }
     std::vector<bool> flakeSeen(flakes.patterns.size(), false);
-    std::size_t next = 0, printed = 0;
+    std::size_t printed = 0;
     bool headerShown = false, progressShown = false;
     // A console that says nothing for minutes looks hung to a board farm.
     Clock::time_point lastSaid = Clock::now();
     std::string error;
-    // One run alone until a worker has answered: a driver that cannot start then says so once,
-    // not once a worker.
-    bool answered = false;
     while (printed < count) {
-        while (running.size() < (answered ? jobs : 1) && (!again.empty() || next < count)) {
-            std::size_t i = 0;
-            if (!again.empty()) {
-                i = again.front();
-                again.pop_front();
-            } else {
-                i = next++;
-                DemoResult& result = run.demos[i];
-                result.demo = demos[i];
-                frames[i] = ReferenceFrames(referenceIndex, demos[i]);
-                if (MatchName(skips, DemoName(demos[i])) >= 0) {
-                    result.outcome = Outcome::Skip;
-                } else if (frames[i].empty()) {
-                    Judge(result, expected, false);
-                }
-                if (result.outcome == Outcome::Skip || frames[i].empty()) {
-                    Conclude(result, expecting);
-                    done[i] = true;
-                    continue;
-                }
-            }
-            RunWorker* idle = nullptr;
-            for (auto& worker : workers)
-                if (!worker->Busy())
-                    idle = worker.get();
-            idle->Start(demos[i], frames[i]);
-            running.push_back({i, idle, Clock::now()});
-        }
-        // A lone run is waited for; several are looked at in turn.
-        if (running.size() == 1)
-            running[0].run->Wait();
-        bool ended = false;
-        for (std::size_t k = 0; k < running.size();) {
-            if (!running[k].run->Ended()) {
-                ++k;
-                continue;
-            }
-            Running r = running[k];
-            running.erase(running.begin() + static_cast<std::ptrdiff_t>(k));
-            ended = true;
-            DemoResult& kept = run.demos[r.index];
-            FreshRun fresh = r.run->Collect();
-            answered = true;
+        std::size_t index = 0;
+        double seconds = 0;
+        FreshRun fresh;
+        // Awake now and then, for the progress line.
+        bool ended = pool.Next(1.0, index, seconds, fresh);
+        if (ended) {
+            DemoResult& kept = run.demos[index];
             // Every run would meet it: the command ends with its one line, the other workers
             // with it.
             if (fresh.endsAll) {
@@ -456,18 +417,19 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
             DemoResult result;
             result.demo = kept.demo;
             result.runs = kept.runs + 1;
-            result.seconds = std::chrono::duration<double>(Clock::now() - r.start).count();
+            result.seconds = seconds;
             result.end = fresh.timedOut  ? RunEnd::TimedOut
                          : fresh.crashed ? RunEnd::Crashed
                          : fresh.ran     ? RunEnd::Ran
                                          : RunEnd::Failed;
-            if (!CompareRun(fresh, frames[r.index], references, referenceConfig,
+            if (!CompareRun(fresh, frames[index], references, referenceConfig,
                             kept.runs == 0 ? results : "", result, error)) {
                 std::fprintf(stderr, "%squillory: %s\n", progressShown ? "\n" : "", error.c_str());
                 return 1;
             }
             Judge(result, expected, true);
             bool failing = !IsExpected(result.outcome) && result.outcome != Outcome::UnexpectedPass;
+            bool again = false;
             if (kept.runs == 0) {
                 kept = std::move(result);
                 int flake = failing ? MatchName(flakes, DemoName(kept.demo)) : -1;
@@ -475,9 +437,8 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
                     flakeSeen[static_cast<std::size_t>(flake)] = true;
                     kept.firstFault = Faults(kept);
                     kept.outcome = Outcome::Flake;
-                } else if (failing && settings.flakeRetries > 0) {
-                    again.push_back(r.index);
-                    continue;
+                } else {
+                    again = failing && settings.flakeRetries > 0;
                 }
             } else if (result.outcome == Outcome::Ok) {
                 // The failing run's pictures are what the page shows of a flake.
@@ -487,13 +448,14 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
                 kept.newFlake = true;
             } else {
                 kept.runs = result.runs;
-                if (kept.runs <= settings.flakeRetries) {
-                    again.push_back(r.index);
-                    continue;
-                }
+                again = kept.runs <= settings.flakeRetries;
             }
-            Conclude(kept, expecting);
-            done[r.index] = true;
+            if (again) {
+                pool.Add(index, demos[index], frames[index]);
+            } else {
+                Conclude(kept, expecting);
+                done[index] = true;
+            }
         }
         if (progressShown && done[printed]) {
             std::printf("\r\033[K");
@@ -509,8 +471,8 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
             lastSaid = Clock::now();
         }
         std::string names;
-        for (const Running& r : running)
-            names += " " + DemoName(demos[r.index]);
+        for (int demo : pool.RunningDemos())
+            names += " " + DemoName(demo);
         // On a terminal, what runs now, in place; elsewhere a line now and then.
         if (terminal && printed < count) {
             std::printf("\r\033[K[%zu/%zu done] running%s", printed, count, names.c_str());
@@ -520,8 +482,6 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
             lastSaid = Clock::now();
         }
         std::fflush(stdout);
-        if (!ended && running.size() > 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
     int counts[static_cast<int>(Outcome::NotChecked) + 1] = {};
@@ -605,7 +565,7 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
 }
 
 int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& folder,
-                             const FreshRunOptions& options) {
+                             const FreshRunOptions& options, int jobs) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (std::error_code ignored; !fs::is_directory(folder, ignored)) {
@@ -631,13 +591,32 @@ int RunMakeReferencesCommand(const std::vector<int>& demos, const fs::path& fold
     if (kept.id != 0)
         for (const std::string& word : EglConfigOption(kept))
             timed.forwarded.push_back(word);
-    RunWorker worker(timed);
+    RunPool pool(timed, std::min<std::size_t>(std::max(1, jobs), demos.size()));
+    for (std::size_t i = 0; i < demos.size(); ++i)
+        pool.Add(i, demos[i], CheckedFrames(demos[i]));
+    // Runs end in any order; the references are written in the demos'.
+    std::map<std::size_t, FreshRun> finished;
     const ReferenceIndex before = IndexReferences(folder);
     int status = 0;
     std::string updated; // what a failure to write leaves new, to say so
-    for (int demo : demos) {
+    for (std::size_t next = 0; next < demos.size(); ++next) {
+        while (!finished.contains(next)) {
+            std::size_t key = 0;
+            double seconds = 0;
+            FreshRun ended;
+            if (!pool.Next(1.0, key, seconds, ended))
+                continue;
+            // Every run would meet it: no need to wait for the others.
+            if (ended.endsAll) {
+                std::fprintf(stderr, "%s\n", ended.error.c_str());
+                return 1;
+            }
+            finished[key] = std::move(ended);
+        }
+        FreshRun run = std::move(finished[next]);
+        finished.erase(next);
+        const int demo = demos[next];
         std::vector<int> frames = CheckedFrames(demo);
-        FreshRun run = RenderDemoFrames(worker, demo, frames);
         if (run.ran && drawn.id == 0)
             drawn = ParseRunInfo(run.report).config;
         if (run.endsAll) {

@@ -36,4 +36,4 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
 // Renders the kept frames of each demo off screen and writes them into the folder,
 // replacing the demo's earlier references. Status 0, or 1 with a message.
 int RunMakeReferencesCommand(const std::vector<int>& demos, const std::filesystem::path& folder,
-                             const FreshRunOptions& options);
+                             const FreshRunOptions& options, int jobs);

@@ -326,9 +326,11 @@ TEST(Gallery, ShowsItsProgressOnATerminal) {
     test::RunResult shown =
         RunOnTerminal({QUILLORY_BINARY, "--demo", "7", "--demo", "1", "--gallery", sheet});
     EXPECT_EQ(shown.status, 0) << shown.out;
-    EXPECT_NE(shown.out.find("rendering the gallery: Demo07, 1 of 2"), std::string::npos)
+    EXPECT_NE(shown.out.find("rendering the gallery: 0 of 2 done, drawing Demo07"),
+              std::string::npos)
         << shown.out;
-    EXPECT_NE(shown.out.find("rendering the gallery: Demo01, 2 of 2"), std::string::npos);
+    EXPECT_NE(shown.out.find("rendering the gallery: 1 of 2 done, drawing Demo01"),
+              std::string::npos);
     EXPECT_NE(shown.out.find("quillory: rendered the gallery's 2 demos; writing " + sheet),
               std::string::npos);
     EXPECT_TRUE(fs::exists(sheet));
