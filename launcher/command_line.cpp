@@ -284,6 +284,13 @@ bool Take(const OptionRecord& option, const std::string& value, CommandLine& lin
     case OptionId::Skips:
         line.measuring.skips.push_back(value);
         return true;
+    case OptionId::ResultsFailures:
+        if (!ParseInt(value, line.measuring.resultsFailures) ||
+            line.measuring.resultsFailures < 0 || line.measuring.resultsFailures > 100000) {
+            error = Needs(option);
+            return false;
+        }
+        return true;
     case OptionId::FlakeRetries:
         if (!ParseInt(value, line.measuring.flakeRetries) || line.measuring.flakeRetries < 0 ||
             line.measuring.flakeRetries > 10) {

@@ -89,6 +89,7 @@ int RunMeasuringCommand(const MeasuringOptions& options, const std::vector<int>&
     settings.flakes.assign(options.flakes.begin(), options.flakes.end());
     settings.skips.assign(options.skips.begin(), options.skips.end());
     settings.flakeRetries = options.flakeRetries;
+    settings.resultsFailures = options.resultsFailures;
     settings.report = options.report;
     settings.jobs = jobs;
     return RunValidateCommand(chosen, settings, fresh);

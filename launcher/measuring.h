@@ -16,6 +16,7 @@ struct MeasuringOptions {
     std::vector<std::string> flakes; // --flakes FILE
     std::vector<std::string> skips;  // --skips FILE
     int flakeRetries = 2;            // --flake-retries N
+    int resultsFailures = 100;       // --results-failures N
     int fraction = 1;                // --fraction N
     int fractionStart = 1;           // --fraction-start K
     int jobs = 0;                    // --jobs N; 0: one a core

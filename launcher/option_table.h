@@ -37,6 +37,7 @@ enum class OptionId {
     Validate,
     References,
     Results,
+    ResultsFailures,
     Expect,
     Flakes,
     Skips,
@@ -346,6 +347,18 @@ inline constexpr OptionRecord kOptionTable[] = {
                "`index.html` is one page, without scripts or anything from the network, with "
                "the driver at the top and a row per demo: its state, the features it "
                "exercises, its pictures and its frame times."},
+    {.id = OptionId::ResultsFailures,
+     .name = "--results-failures",
+     .argument = "N",
+     .needs = "a number of failing frames, 0 to 100000",
+     .runs = kValidateRun,
+     .needsBeside = "--results",
+     .help = "with `--results`: full pictures (drawn, reference, difference) for the first N "
+             "failing frames only (default 100); the others keep their thumbnails",
+     .manual = "With `--results`: write the full pictures of the first *N* failing frames only "
+               "(default 100), so that a driver that fails everything does not fill the disk; "
+               "the other failing frames keep their thumbnails, and the page says their full "
+               "pictures were left out."},
     {.id = OptionId::Expect,
      .name = "--expect",
      .argument = "FILE",

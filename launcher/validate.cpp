@@ -123,7 +123,7 @@ std::string ResultName(int demo, int frame, const char* kind) {
 // results folder. False only when a picture could not be written.
 bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& references,
                 const EglConfigSummary& referenceConfig, const fs::path& results,
-                DemoResult& result, std::string& error) {
+                DemoResult& result, int& picturesLeft, std::string& error) {
     if (!run.ran)
         result.runFault = run.error;
     result.info = ParseRunInfo(run.report);
@@ -175,12 +175,18 @@ bool CompareRun(FreshRun& run, const std::vector<int>& frames, const fs::path& r
             int demo = result.demo;
             if (!WritePicture(results, ResultName(demo, f.frame, "thumb"), small, f.thumb, error))
                 return false;
-            if (f.failed && (!WritePicture(results, ResultName(demo, f.frame, "got"), rendered[i],
-                                           f.got, error) ||
-                             !WritePicture(results, ResultName(demo, f.frame, "ref"), reference,
-                                           f.ref, error) ||
-                             !WritePicture(results, ResultName(demo, f.frame, "diff"),
-                                           DifferencePicture(drawn, reference), f.diff, error)))
+            // Past the cap a failing frame keeps its thumbnail alone: a driver that fails
+            // everything must not fill the disk.
+            f.picturesLeftOut = f.failed && picturesLeft <= 0;
+            if (f.failed && picturesLeft > 0)
+                --picturesLeft;
+            if (f.failed && !f.picturesLeftOut &&
+                (!WritePicture(results, ResultName(demo, f.frame, "got"), rendered[i], f.got,
+                               error) ||
+                 !WritePicture(results, ResultName(demo, f.frame, "ref"), reference, f.ref,
+                               error) ||
+                 !WritePicture(results, ResultName(demo, f.frame, "diff"),
+                               DifferencePicture(drawn, reference), f.diff, error)))
                 return false;
         }
         result.frames.push_back(std::move(f));
@@ -391,6 +397,7 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
         }
     }
     std::vector<bool> flakeSeen(flakes.patterns.size(), false);
+    int picturesLeft = settings.resultsFailures;
     std::size_t printed = 0;
     bool headerShown = false, progressShown = false;
     // A console that says nothing for minutes looks hung to a board farm.
@@ -423,7 +430,7 @@ int RunValidateCommand(const std::vector<int>& demos, const ValidateSettings& se
                          : fresh.ran     ? RunEnd::Ran
                                          : RunEnd::Failed;
             if (!CompareRun(fresh, frames[index], references, referenceConfig,
-                            kept.runs == 0 ? results : "", result, error)) {
+                            kept.runs == 0 ? results : "", result, picturesLeft, error)) {
                 std::fprintf(stderr, "%squillory: %s\n", progressShown ? "\n" : "", error.c_str());
                 return 1;
             }

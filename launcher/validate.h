@@ -21,6 +21,7 @@ struct ValidateSettings {
     std::vector<std::filesystem::path> expectations;  // --expect: the known failures, layered
     std::vector<std::filesystem::path> flakes, skips; // --flakes, --skips
     int flakeRetries = 2;                             // runs again of an unexpected result
+    int resultsFailures = 100;    // failing frames that get full pictures in `results`
     std::filesystem::path report; // --report: every run's frame-time record (JSON)
     int jobs = 0;                 // fresh runs at once; 0: one a core
 };

@@ -465,7 +465,11 @@ std::string ResultsPageText(const ValidationRun& run) {
         for (const FrameResult& f : d.frames) {
             std::string frame = "frame " + std::to_string(f.frame);
             h += "<div>" + frame + ":<br>";
-            if (f.failed)
+            if (f.failed && f.picturesLeftOut)
+                h += Image(f.thumb, frame + " drawn") + "<br><small>" + MarkupEscaped(f.fault) +
+                     "<br>its full pictures left out: more failing frames than "
+                     "--results-failures</small>";
+            else if (f.failed)
                 h += Image(f.ref, frame + " reference") + Image(f.thumb, frame + " drawn") +
                      Image(f.diff, frame + " difference") + "<br><a href=\"" +
                      MarkupEscaped(f.got) + "\">full size</a><br><small>" + MarkupEscaped(f.fault) +

@@ -30,6 +30,7 @@ struct FrameResult {
     std::string fault = {}; // for a failed frame: what is wrong with it
     // Picture files written in the folder, else empty.
     std::string thumb = {}, got = {}, ref = {}, diff = {};
+    bool picturesLeftOut = false; // failed past --results-failures: a thumbnail alone
 };
 
 struct DemoResult {

@@ -772,6 +772,42 @@ TEST(RunnerStates, PiglitSummariesTellTheRegressionBetweenTwoRuns) {
     EXPECT_NE(ReadText(page / "regressions.html").find("demo18"), std::string::npos);
 }
 
+// A driver that fails everything must not fill the disk: past the cap a failing frame keeps its
+// thumbnail alone, and the page says its full pictures were left out.
+TEST(RunnerStates, TheResultsFolderKeepsFullPicturesOfTheFirstFailuresOnly) {
+    TempFolder dir;
+    fs::path results = dir.path() / "results";
+    test::RunResult run = test::RunQuillory(
+        {"--validate", "--headless", "--demo", "18", "--flake-retries", "0", "--results",
+         results.string(), "--results-failures", "1"},
+        {"LD_PRELOAD=" QUILLORY_DROP_GL_LIBRARY, "QUILLORY_DROP_GL=glEnable:0x0B60",
+         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+    EXPECT_EQ(run.status, 1);
+    std::vector<int> frames;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::path(QUILLORY_SOURCE_DIR) / "data/references"))
+        if (entry.path().filename().string().rfind("demo18-", 0) == 0)
+            frames.push_back(std::stoi(entry.path().filename().string().substr(7, 4)));
+    std::sort(frames.begin(), frames.end());
+    ASSERT_GE(frames.size(), 2u);
+    auto name = [](int frame, const char* kind) {
+        std::string file = FrameFileName(18, frame);
+        return file.substr(0, file.size() - 4) + "-" + kind + ".png";
+    };
+    for (const char* kind : {"got", "ref", "diff", "thumb"})
+        EXPECT_TRUE(fs::exists(results / name(frames[0], kind))) << kind;
+    EXPECT_TRUE(fs::exists(results / name(frames[1], "thumb")));
+    for (const char* kind : {"got", "ref", "diff"})
+        EXPECT_FALSE(fs::exists(results / name(frames[1], kind))) << kind;
+    EXPECT_NE(ReadText(results / "index.html").find("its full pictures left out"),
+              std::string::npos);
+    test::RunResult alone =
+        test::RunQuillory({"--validate", "--headless", "--results-failures", "3"});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_NE(alone.err.find("--results-failures goes with --results"), std::string::npos)
+        << alone.err;
+}
+
 // Four shards, each its own job, check every demo once, with the whole run's results.
 TEST(RunnerStates, ShardsTogetherAreTheWholeRun) {
     auto results = [](std::vector<std::string> more) {
