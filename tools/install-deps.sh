@@ -12,10 +12,12 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-nanum
   nettle-dev libdeflate-dev
 )
-# The tests, benchmarks, fuzzing and formatting.
+# The tests, benchmarks, fuzzing and formatting; lavapipe (mesa-vulkan-drivers) so that
+# validation is tried on zink too.
 if [ "${1:-}" != --program ]; then
   packages+=(
     clang libclang-rt-14-dev clang-format pngcheck strace python3-lxml python3-junitparser piglit
+    mesa-vulkan-drivers
     libgtest-dev libgmock-dev googletest libtag1-dev
     xvfb xauth x11-utils xdotool python3 groff-base chromium desktop-file-utils
     weston sway wtype grim
