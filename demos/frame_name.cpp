@@ -11,6 +11,12 @@ std::string RunName(int demo, int run) {
     return name;
 }
 
+std::string DemoName(int demo) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Demo%02d", demo);
+    return name;
+}
+
 std::string FrameFileName(int demo, int frame, int run) {
     char name[48];
     std::snprintf(name, sizeof name, "%s-%04d.png", RunName(demo, run).c_str(), frame);

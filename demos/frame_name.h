@@ -7,4 +7,6 @@
 
 // "demoNN" or "demoNN.K": the run's part of its frames' names.
 std::string RunName(int demo, int run = 1);
+// "Demo07": the demo as its button, validation's lines and CI's lists name it.
+std::string DemoName(int demo);
 std::string FrameFileName(int demo, int frame, int run = 1);

@@ -235,11 +235,8 @@ std::string ReportText(const std::vector<RunRecord>& records, bool csv) {
 }
 
 bool WriteReportText(const fs::path& file, const std::string& text, std::string& error) {
-    auto write = [&text](std::FILE* out, std::string&) {
-        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    };
     std::string why;
-    if (WriteFileSafely(file, write, why))
+    if (WriteTextFileSafely(file, text, why))
         return true;
     error = "cannot write the report " + EscapeControls(file.string()) + ": " + why;
     return false;

@@ -270,11 +270,6 @@ FreshRun RunWorker::Collect() {
     return run;
 }
 
-FreshRun RenderDemoFrames(RunWorker& worker, int demo, const std::vector<int>& frames) {
-    worker.Start(demo, frames);
-    return worker.Collect();
-}
-
 RunPool::RunPool(const FreshRunOptions& options, std::size_t jobs) {
     FreshRunOptions each = options;
     if (jobs > 1) {

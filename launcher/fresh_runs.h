@@ -102,9 +102,6 @@ class RunWorker {
     std::string m_error;
 };
 
-// Renders the demo on the worker and waits for it.
-FreshRun RenderDemoFrames(RunWorker& worker, int demo, const std::vector<int>& frames);
-
 // Several workers, each run given to the first that is free: the gallery's, validation's and the
 // references' runs. Runs end in any order; each comes back with the key it was added with. Until
 // a worker has answered, one run goes at a time, so that a driver that cannot start says so once.

@@ -1,6 +1,7 @@
 #include "launcher/gallery.h"
 
 #include "demos/demo_index.h"
+#include "demos/frame_name.h"
 #include "platform/png_file.h"
 #include "platform/safe_file.h"
 #include "platform/wide.h"
@@ -103,12 +104,6 @@ void Outline(gen::Canvas& canvas, int x, int y, int width, int height) {
         canvas.At(x - 1, y + j) = kFrameLine;
         canvas.At(x + width, y + j) = kFrameLine;
     }
-}
-
-std::string DemoName(int demo) {
-    char name[16];
-    std::snprintf(name, sizeof name, "Demo%02d", demo);
-    return name;
 }
 
 } // namespace

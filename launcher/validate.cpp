@@ -74,18 +74,9 @@ std::string Percent(double value) {
     return text;
 }
 
-std::string DemoName(int demo) {
-    char name[16];
-    std::snprintf(name, sizeof name, "Demo%02d", demo);
-    return name;
-}
-
 bool WriteText(const fs::path& file, const std::string& text, std::string& error) {
-    auto write = [&text](std::FILE* out, std::string&) {
-        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    };
     std::string why;
-    if (WriteFileSafely(file, write, why))
+    if (WriteTextFileSafely(file, text, why))
         return true;
     error = "cannot write " + EscapeControls(file.string()) + ": " + why;
     return false;

@@ -1,6 +1,7 @@
 #include "launcher/validation_report.h"
 
 #include "demos/demo_index.h"
+#include "demos/frame_name.h"
 #include "platform/json_text.h"
 #include "platform/wide.h"
 
@@ -79,10 +80,6 @@ std::string Counted(int count, const std::string& what) {
            (count == 1            ? ""
             : what.ends_with("s") ? "es"
                                   : "s");
-}
-
-std::string DemoName(int demo) {
-    return "Demo" + std::string(demo < 10 ? "0" : "") + std::to_string(demo);
 }
 
 std::string Image(const std::string& file, const std::string& title) {

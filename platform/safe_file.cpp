@@ -151,6 +151,13 @@ bool WriteFileSafely(const fs::path& file, const FileContents& contents, std::st
     return false;
 }
 
+bool WriteTextFileSafely(const fs::path& file, std::string_view text, std::string& why) {
+    auto write = [text](std::FILE* out, std::string&) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    };
+    return WriteFileSafely(file, write, why);
+}
+
 bool CanWriteInFolder(const fs::path& folder, std::string& why) {
     WatchEndingSignals();
     Temporary probe = CreateTemporary((folder.empty() ? fs::path(".") : folder) / "quillory");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // Fills the open temporary file. False when it cannot, with the reason in `why` (left empty,
 // the stream's own error is named).
@@ -19,6 +20,10 @@ using FileContents = std::function<bool(std::FILE* out, std::string& why)>;
 // target is then as it was.
 bool WriteFileSafely(const std::filesystem::path& file, const FileContents& contents,
                      std::string& why);
+
+// Writes `text` as the whole of `file`, as WriteFileSafely does.
+bool WriteTextFileSafely(const std::filesystem::path& file, std::string_view text,
+                         std::string& why);
 
 // Whether new files can be written in `folder` now, tried by writing and removing a small
 // temporary file there: permissions, read-only and full file systems all answer alike. False

@@ -78,13 +78,7 @@ int main(int argc, char** argv) {
     }
     text += "};\n";
     std::string why;
-    bool written = WriteFileSafely(
-        argv[1],
-        [&](std::FILE* out, std::string&) {
-            return std::fwrite(text.data(), 1, text.size(), out) == text.size();
-        },
-        why);
-    if (!written) {
+    if (!WriteTextFileSafely(argv[1], text, why)) {
         std::fprintf(stderr, "facts_writer: cannot write %s: %s\n", argv[1], why.c_str());
         return 1;
     }

@@ -220,6 +220,14 @@ std::string CutShortCaptureFaults(const std::filesystem::path& captures,
     return faults;
 }
 
+std::vector<std::string> DemoLines(const std::string& out) {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(out))
+        if (line.rfind("Demo", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
 std::string BeforeRunnerLine(const std::string& out) {
     std::size_t last = out.rfind("\nquillory-validate: ");
     return last == std::string::npos ? out : out.substr(0, last + 1);

@@ -95,6 +95,9 @@ Image ReadPng(const std::filesystem::path& file);
 // The names of the files in a folder, sorted.
 std::vector<std::string> Files(const std::filesystem::path& folder);
 
+// The lines --validate printed about demos ("Demo07 ok"), without the header and the summary.
+std::vector<std::string> DemoLines(const std::string& out);
+
 // What --validate printed before its last line, the one for runners ("quillory-validate: ...").
 std::string BeforeRunnerLine(const std::string& out);
 

@@ -32,15 +32,8 @@ namespace {
 using test::ReadText;
 using test::WriteText;
 
+using test::DemoLines;
 using test::Lines;
-// The lines about demos, without the header that names the driver.
-std::vector<std::string> DemoLines(const std::string& out) {
-    std::vector<std::string> lines;
-    for (const std::string& line : Lines(out))
-        if (line.rfind("Demo", 0) == 0)
-            lines.push_back(line);
-    return lines;
-}
 
 TEST(DemoList, EveryDemoNamesItsFeaturesAndVerboseListsThem) {
     for (const Demo* demo : g_demos)

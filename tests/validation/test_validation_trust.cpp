@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using test::DemoLines;
 using test::Lines;
 
 // A driver whose EGL configurations with alpha bits come first ("alpha-first") or alone
@@ -37,14 +38,6 @@ std::vector<std::string> WithGlErrorFaults(const std::string& fault) {
     if (!fault.empty())
         environment.push_back(fault);
     return environment;
-}
-
-std::vector<std::string> DemoLines(const std::string& out) {
-    std::vector<std::string> lines;
-    for (const std::string& line : Lines(out))
-        if (line.rfind("Demo", 0) == 0)
-            lines.push_back(line);
-    return lines;
 }
 
 std::vector<std::string> OurLines(const std::string& err) {
