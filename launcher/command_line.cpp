@@ -127,6 +127,15 @@ std::string Needs(const OptionRecord& option) {
     return std::string(option.name) + " needs " + option.needs;
 }
 
+// The option's value as a whole number from `least` to `most`; else what it needs, as the error.
+bool TakeNumber(const OptionRecord& option, const std::string& value, int least, int most,
+                int& number, std::string& error) {
+    if (ParseInt(value, number) && number >= least && number <= most)
+        return true;
+    error = Needs(option);
+    return false;
+}
+
 // Takes the option with one of its values (none for an option without); false with the usage
 // error when the value is wrong.
 bool Take(const OptionRecord& option, const std::string& value, CommandLine& line,
@@ -285,47 +294,17 @@ bool Take(const OptionRecord& option, const std::string& value, CommandLine& lin
         line.measuring.skips.push_back(value);
         return true;
     case OptionId::ResultsFailures:
-        if (!ParseInt(value, line.measuring.resultsFailures) ||
-            line.measuring.resultsFailures < 0 || line.measuring.resultsFailures > 100000) {
-            error = Needs(option);
-            return false;
-        }
-        return true;
+        return TakeNumber(option, value, 0, 100000, line.measuring.resultsFailures, error);
     case OptionId::FlakeRetries:
-        if (!ParseInt(value, line.measuring.flakeRetries) || line.measuring.flakeRetries < 0 ||
-            line.measuring.flakeRetries > 10) {
-            error = Needs(option);
-            return false;
-        }
-        return true;
+        return TakeNumber(option, value, 0, 10, line.measuring.flakeRetries, error);
     case OptionId::Fraction:
-        if (!ParseInt(value, line.measuring.fraction) || line.measuring.fraction < 1 ||
-            line.measuring.fraction > kDemoCount) {
-            error = Needs(option);
-            return false;
-        }
-        return true;
+        return TakeNumber(option, value, 1, kDemoCount, line.measuring.fraction, error);
     case OptionId::FractionStart:
-        if (!ParseInt(value, line.measuring.fractionStart) || line.measuring.fractionStart < 1 ||
-            line.measuring.fractionStart > kDemoCount) {
-            error = Needs(option);
-            return false;
-        }
-        return true;
+        return TakeNumber(option, value, 1, kDemoCount, line.measuring.fractionStart, error);
     case OptionId::Jobs:
-        if (!ParseInt(value, line.measuring.jobs) || line.measuring.jobs < 1 ||
-            line.measuring.jobs > kMostJobs) {
-            error = Needs(option);
-            return false;
-        }
-        return true;
+        return TakeNumber(option, value, 1, kMostJobs, line.measuring.jobs, error);
     case OptionId::Timeout:
-        if (!ParseInt(value, line.measuring.timeout) || line.measuring.timeout < 1 ||
-            line.measuring.timeout > 86400) {
-            error = Needs(option);
-            return false;
-        }
-        return true;
+        return TakeNumber(option, value, 1, 86400, line.measuring.timeout, error);
     case OptionId::Verbose:
         line.verbose = true;
         return true;
