@@ -166,8 +166,8 @@ void RunWorker::Start(int demo, const std::vector<int>& frames) {
     m_process->Send(RequestLine(request));
 }
 
-bool RunWorker::Ended() {
-    return Look(0);
+bool RunWorker::Ended(double seconds) {
+    return Look(seconds);
 }
 
 void RunWorker::Wait() {
@@ -312,11 +312,11 @@ bool RunPool::Next(double seconds, std::size_t& key, double& runSeconds, FreshRu
     StartRuns();
     const auto until = Clock::now() + std::chrono::duration<double>(std::max(0.0, seconds));
     while (!m_running.empty()) {
-        // A lone run is waited for; several are looked at in turn.
-        if (m_running.size() == 1 && seconds < 0)
-            m_running[0].worker->Wait();
+        // A lone run is waited on for the time left; several are looked at in turn.
+        double left = std::chrono::duration<double>(until - Clock::now()).count();
+        double wait = m_running.size() == 1 ? std::max(0.0, left) : 0;
         for (std::size_t k = 0; k < m_running.size(); ++k) {
-            if (!m_running[k].worker->Ended())
+            if (!m_running[k].worker->Ended(wait))
                 continue;
             Running ended = m_running[k];
             m_running.erase(m_running.begin() + static_cast<std::ptrdiff_t>(k));
@@ -326,9 +326,10 @@ bool RunPool::Next(double seconds, std::size_t& key, double& runSeconds, FreshRu
             m_answered = true;
             return true;
         }
-        if (seconds >= 0 && Clock::now() >= until)
+        if (Clock::now() >= until)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (m_running.size() > 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
 }

@@ -76,9 +76,9 @@ class RunWorker {
     void Start(int demo, const std::vector<int>& frames);
     // Whether a run was started and not yet collected.
     bool Busy() const { return m_demo != 0; }
-    // Whether the run has ended, or was stopped at its time limit (or never started); Wait
-    // blocks until one or the other.
-    bool Ended();
+    // Whether the run has ended, or was stopped at its time limit (or never started), waiting up
+    // to `seconds` for it; Wait blocks until one or the other.
+    bool Ended(double seconds = 0);
     void Wait();
     // Once ended: what the run gave.
     FreshRun Collect();
